@@ -1,0 +1,74 @@
+#include "device/reply_bytes.h"
+
+#include <algorithm>
+
+namespace device {
+namespace {
+
+// Big length headers are read in pieces of this size, so memory follows what really arrives.
+constexpr std::size_t kPieceSize = 64 * 1024;
+
+} // namespace
+
+ReplyBytes::ReplyBytes(ByteSource &source) : source_(source), buffer_(kPieceSize) {}
+
+bool ReplyBytes::fill() {
+  if (next_ < filled_) {
+    return true;
+  }
+  if (end_) {
+    return false;
+  }
+  const ReadResult got = source_.read(buffer_);
+  if (got.status != ReadStatus::data) {
+    end_ = got.status;
+    return false;
+  }
+  next_ = 0;
+  filled_ = got.size;
+  return true;
+}
+
+void ReplyBytes::dropPartner() {
+  if (partner_ != 0 && fill() && buffer_[next_] == partner_) {
+    ++next_;
+  }
+  partner_ = 0;
+}
+
+ReplyBytes::LineEnd ReplyBytes::readLine(std::string &line) {
+  line.clear();
+  dropPartner();
+  while (fill()) {
+    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(next_);
+    const auto last = buffer_.begin() + static_cast<std::ptrdiff_t>(filled_);
+    const auto lineBreak = std::find_if(first, last, [](char c) { return c == '\r' || c == '\n'; });
+    line.append(first, lineBreak);
+    next_ += static_cast<std::size_t>(lineBreak - first);
+    if (lineBreak != last) {
+      partner_ = *lineBreak == '\r' ? '\n' : '\r';
+      ++next_;
+      return LineEnd::terminator;
+    }
+  }
+  return *end_ == ReadStatus::timeout ? LineEnd::stalled : LineEnd::finished;
+}
+
+void ReplyBytes::rawFollows() {
+  if (partner_ == '\r') {
+    partner_ = 0;
+  }
+}
+
+std::size_t ReplyBytes::appendRaw(std::string &body, std::uint64_t limit) {
+  dropPartner();
+  if (!fill()) {
+    return 0;
+  }
+  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(limit, filled_ - next_));
+  body.append(buffer_.data() + next_, count);
+  next_ += count;
+  return count;
+}
+
+} // namespace device

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "device/byte_source.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace device {
+
+// The reply as lines and raw pieces, read through one fixed buffer from a byte source.
+//
+// A line ends at CR LF, LF CR, a lone CR or a lone LF. Whether the byte after a CR or LF is its
+// partner is decided only when the next line or piece is asked for, never by waiting for it, so a
+// reply that is complete never waits and the outcome does not depend on how the bytes were split.
+// When raw bytes follow a line (a body, chunk data), only an LF directly after a CR still belongs
+// to the line end: a CR after an LF is body.
+class ReplyBytes {
+public:
+  enum class LineEnd {
+    terminator, // the line ended at a line break
+    finished,   // the data ended (close or reset); `line` holds what came before
+    stalled     // a wait expired
+  };
+
+  explicit ReplyBytes(ByteSource &source);
+
+  LineEnd readLine(std::string &line);
+  // Says that raw bytes, not another line, follow the line just read.
+  void rawFollows();
+  // Appends to `body` what is buffered or arrives in one wait, at most `limit` (> 0) bytes;
+  // returns how many were appended, 0 when the data ended.
+  std::size_t appendRaw(std::string &body, std::uint64_t limit);
+  // Why the data ended; valid once readLine or appendRaw reported the end.
+  ReadStatus endStatus() const { return *end_; }
+
+private:
+  bool fill();
+  void dropPartner();
+
+  ByteSource &source_;
+  std::vector<char> buffer_;
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+  std::optional<ReadStatus> end_;
+  char partner_ = 0; // when it comes next, this byte still belongs to the last line break
+};
+
+} // namespace device

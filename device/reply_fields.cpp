@@ -1,0 +1,86 @@
+#include "device/reply_fields.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+namespace device {
+namespace {
+
+char lower(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool sameText(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool containsText(std::string_view text, std::string_view word) {
+  return !std::ranges::search(text, word, [](char x, char y) {
+            return lower(x) == lower(y);
+          }).empty();
+}
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The whole text as an unsigned number in `base`; empty when anything else is in it or it
+// does not fit.
+std::optional<std::uint64_t> wholeNumber(std::string_view text, int base) {
+  std::uint64_t value = 0;
+  const char *end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+  if (text.empty() || error != std::errc() || stop != end) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+} // namespace
+
+bool isStatusLine(std::string_view line) {
+  return sameText(line.substr(0, 5), "HTTP/");
+}
+
+int statusCode(std::string_view statusLine) {
+  const auto space = statusLine.find(' ');
+  if (space == std::string_view::npos) {
+    return 0;
+  }
+  std::string_view field = statusLine.substr(space + 1);
+  field = field.substr(0, field.find(' '));
+  const auto code = wholeNumber(field, 10);
+  return code && *code <= std::numeric_limits<int>::max() ? static_cast<int>(*code) : 0;
+}
+
+bool continuesHeader(std::string_view line) {
+  return !line.empty() && std::string_view(" \t\":=").find(line.front()) != std::string_view::npos;
+}
+
+std::optional<std::uint64_t> chunkSize(std::string_view line) {
+  return wholeNumber(trimmed(line.substr(0, line.find_first_of(" ;"))), 16);
+}
+
+void BodyFraming::take(std::string_view header) {
+  const auto colon = header.find(':');
+  if (colon == std::string_view::npos) {
+    return;
+  }
+  const std::string_view name = header.substr(0, colon);
+  const std::string_view value = trimmed(header.substr(colon + 1));
+  if (sameText(name, "Content-Length")) {
+    if (const auto number = wholeNumber(value, 10)) {
+      length = number;
+    }
+  } else if (sameText(name, "Transfer-Encoding") && containsText(value, "chunked")) {
+    chunked = true;
+  }
+}
+
+} // namespace device

@@ -1,0 +1,124 @@
+#include "device/reply_reader.h"
+
+#include "device/reply_bytes.h"
+#include "device/reply_fields.h"
+
+#include <limits>
+
+namespace device {
+namespace {
+
+using LineEnd = ReplyBytes::LineEnd;
+using Body = std::optional<std::string>;
+
+// Reads the next line that is not empty; stops early at the end of the data.
+LineEnd readFilledLine(ReplyBytes &bytes, std::string &line) {
+  LineEnd end = bytes.readLine(line);
+  while (end == LineEnd::terminator && line.empty()) {
+    end = bytes.readLine(line);
+  }
+  return end;
+}
+
+Body untilClose(ReplyBytes &bytes, std::string body) {
+  while (bytes.appendRaw(body, std::numeric_limits<std::uint64_t>::max()) != 0) {
+  }
+  if (bytes.endStatus() == ReadStatus::timeout) {
+    return std::nullopt;
+  }
+  return body;
+}
+
+bool appendExactly(ReplyBytes &bytes, std::string &body, std::uint64_t count) {
+  while (count != 0) {
+    const std::size_t got = bytes.appendRaw(body, count);
+    if (got == 0) {
+      return false;
+    }
+    count -= got;
+  }
+  return true;
+}
+
+Body byLength(ReplyBytes &bytes, std::uint64_t length) {
+  std::string body;
+  if (!appendExactly(bytes, body, length)) {
+    return std::nullopt;
+  }
+  return body;
+}
+
+Body byChunks(ReplyBytes &bytes) {
+  std::string body;
+  std::string line;
+  for (;;) {
+    const LineEnd end = readFilledLine(bytes, line);
+    if (end == LineEnd::stalled || line.empty()) {
+      return std::nullopt;
+    }
+    const auto size = chunkSize(line);
+    if (!size || *size == 0) {
+      return body;
+    }
+    bytes.rawFollows();
+    if (!appendExactly(bytes, body, *size)) {
+      return std::nullopt;
+    }
+  }
+}
+
+} // namespace
+
+std::optional<std::string> readReplyBody(ByteSource &source) {
+  ReplyBytes bytes(source);
+  std::string line;
+  int code = 0;
+  do {
+    const LineEnd end = readFilledLine(bytes, line);
+    if (end == LineEnd::stalled || line.empty()) {
+      return std::nullopt;
+    }
+    if (!isStatusLine(line)) {
+      // No status line and no headers: everything, this line first, is body until the end.
+      bytes.rawFollows();
+      return untilClose(bytes, line + "\r\n");
+    }
+    if (end != LineEnd::terminator) {
+      return std::nullopt;
+    }
+    code = statusCode(line);
+  } while (code == 100);
+
+  BodyFraming framing;
+  std::string header;
+  for (;;) {
+    if (bytes.readLine(line) != LineEnd::terminator) {
+      return std::nullopt;
+    }
+    if (!header.empty() && continuesHeader(line)) {
+      line.erase(0, line.find_first_not_of(" \t"));
+      header += ' ';
+      header += line;
+      continue;
+    }
+    framing.take(header);
+    if (line.empty()) {
+      break;
+    }
+    header = std::move(line);
+  }
+  bytes.rawFollows();
+
+  if (code == 204 || code == 304) {
+    return std::string();
+  }
+  if (framing.chunked) {
+    return byChunks(bytes);
+  }
+  if (framing.length) {
+    return byLength(bytes, *framing.length);
+  }
+  return untilClose(bytes, std::string());
+}
+
+} // namespace device

@@ -1,0 +1,45 @@
+#include "device/status_exchange.h"
+
+#include "device/reply_lines.h"
+#include "device/reply_reader.h"
+#include "device/request.h"
+#include "device/socket_source.h"
+#include "device/url_parts.h"
+
+#include <optional>
+#include <system_error>
+
+namespace device {
+namespace {
+
+std::optional<std::string> fetchBody(const UrlParts &parts, std::chrono::milliseconds dataWait) {
+  SocketSource connection(dataWait);
+  if (!connection.connect(parts.host, parts.port) || !connection.send(composeRequest(parts))) {
+    return std::nullopt;
+  }
+  auto body = readReplyBody(connection);
+  if (body) {
+    connection.finish();
+  }
+  return body;
+}
+
+} // namespace
+
+bool getStatusDocument(const std::string &url, ReplyLines &lines,
+                       std::chrono::milliseconds dataWait) {
+  std::optional<std::string> body;
+  try {
+    body = fetchBody(splitUrl(url), dataWait);
+  } catch (const std::system_error &) {
+    // The system refused a resource (an event queue, a descriptor): no exchange took place.
+    return false;
+  }
+  if (!body) {
+    return false;
+  }
+  lines = bodyLines(*body);
+  return true;
+}
+
+} // namespace device

@@ -1,0 +1,133 @@
+#include "device/endpoint_lookup.h"
+#include "device/request.h"
+#include "device/url_parts.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+namespace {
+
+const std::string kTail = "Keep-Alive: 300\r\n"
+                          "Connection: keep-alive\r\n"
+                          "User-Agent: Mozilla/4.0 (compatible; Synapse)\r\n"
+                          "\r\n";
+
+struct RequestCase {
+  const char *name;
+  std::string url;
+  std::string request;
+};
+
+const RequestCase kRequests[] = {
+    {"DefaultPort", "http://192.168.0.50:9696/current_state.xml?pw=admin",
+     "GET /current_state.xml?pw=admin HTTP/1.0\r\nHost: 192.168.0.50:9696\r\n" + kTail},
+    {"Port80Omitted", "http://192.168.0.50:80/current_state.xml?pw=admin",
+     "GET /current_state.xml?pw=admin HTTP/1.0\r\nHost: 192.168.0.50\r\n" + kTail},
+    {"PortWithLeadingZeroKept", "http://device:080/current_state.xml?pw=",
+     "GET /current_state.xml?pw= HTTP/1.0\r\nHost: device:080\r\n" + kTail},
+    {"EmptyAddressIsLocalhost", "http://:9696/current_state.xml?pw=",
+     "GET /current_state.xml?pw= HTTP/1.0\r\nHost: localhost:9696\r\n" + kTail},
+    {"Ipv6InBrackets", "http://[fe80::1]:9696/current_state.xml?pw=x",
+     "GET /current_state.xml?pw=x HTTP/1.0\r\nHost: [fe80::1]:9696\r\n" + kTail},
+    {"Ipv6Port80", "http://[::1]:80/current_state.xml?pw=x",
+     "GET /current_state.xml?pw=x HTTP/1.0\r\nHost: [::1]\r\n" + kTail},
+    {"PasswordVerbatim", "http://10.0.0.5:9696/current_state.xml?pw=a b&c#d?e/f@g%41%",
+     "GET /current_state.xml?pw=a b&c#d?e/f@g%41% HTTP/1.0\r\nHost: 10.0.0.5:9696\r\n" + kTail},
+    {"PasswordUtf8Bytes", "http://10.0.0.5:9696/current_state.xml?pw=gr\xc3\xbc\xc3\x9f",
+     "GET /current_state.xml?pw=gr\xc3\xbc\xc3\x9f HTTP/1.0\r\nHost: 10.0.0.5:9696\r\n" + kTail},
+    {"AddressWithSlash", "http://10.0.0.5/x:9696/current_state.xml?pw=1",
+     "GET /x:9696/current_state.xml?pw=1 HTTP/1.0\r\nHost: 10.0.0.5\r\n" + kTail},
+    {"UserAndSecret", "http://admin:p%40ss@10.0.0.5:9696/current_state.xml?pw=x",
+     "GET /current_state.xml?pw=x HTTP/1.0\r\nHost: 10.0.0.5:9696\r\n"
+     "Authorization: Basic YWRtaW46cEBzcw==\r\n" +
+         kTail},
+    {"UserWithoutSecret", "http://admin@10.0.0.5:9696/current_state.xml?pw=x",
+     "GET /current_state.xml?pw=x HTTP/1.0\r\nHost: 10.0.0.5:9696\r\n"
+     "Authorization: Basic YWRtaW46\r\n" +
+         kTail},
+    {"EmptyUserSendsNoAuthorization", "http://:secret@10.0.0.5:9696/current_state.xml?pw=x",
+     "GET /current_state.xml?pw=x HTTP/1.0\r\nHost: 10.0.0.5:9696\r\n" + kTail},
+    {"NoPathIsRoot", "10.0.0.5", "GET / HTTP/1.0\r\nHost: 10.0.0.5\r\n" + kTail},
+};
+
+class RequestComposition : public testing::TestWithParam<RequestCase> {};
+
+TEST_P(RequestComposition, GivesExactBytes) {
+  EXPECT_EQ(device::composeRequest(device::splitUrl(GetParam().url)), GetParam().request);
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, RequestComposition, testing::ValuesIn(kRequests),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Address texts that split into something that cannot be connected to.
+struct SplitCase {
+  const char *name;
+  std::string url;
+  std::string host;
+  std::string port;
+  std::string target;
+};
+
+const SplitCase kSplits[] = {
+    {"AddressWithScheme", "http://http://10.0.0.5:9696:9696/current_state.xml?pw=", "http", "",
+     "//10.0.0.5:9696:9696/current_state.xml?pw="},
+    {"AddressWithPort", "http://10.0.0.5:8080:9696/current_state.xml?pw=", "10.0.0.5", "8080:9696",
+     "/current_state.xml?pw="},
+    {"Ipv6WithoutBrackets", "http://fe80::1:9696/current_state.xml?pw=", "fe80", ":1:9696",
+     "/current_state.xml?pw="},
+    {"EmptyPort", "http://10.0.0.5:/current_state.xml?pw=", "10.0.0.5", "",
+     "/current_state.xml?pw="},
+    {"AtInPasswordIsNoUserInfo", "http://10.0.0.5:9696/current_state.xml?pw=a@b", "10.0.0.5",
+     "9696", "/current_state.xml?pw=a@b"},
+};
+
+class UrlSplit : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(UrlSplit, FindsHostPortAndTarget) {
+  const auto parts = device::splitUrl(GetParam().url);
+  EXPECT_EQ(parts.host, GetParam().host);
+  EXPECT_EQ(parts.port, GetParam().port);
+  EXPECT_EQ(parts.target, GetParam().target);
+  EXPECT_EQ(parts.user, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, UrlSplit, testing::ValuesIn(kSplits),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PercentDecode, DecodesOnlyWholeEscapes) {
+  EXPECT_EQ(device::percentDecode("p%40ss%3a%2F"), "p@ss:/");
+  EXPECT_EQ(device::percentDecode("%e2%82%ac"), "\xe2\x82\xac");
+  EXPECT_EQ(device::percentDecode("100%"), "100%");
+  EXPECT_EQ(device::percentDecode("%4"), "%4");
+  EXPECT_EQ(device::percentDecode("%zz%%41"), "%zz%A");
+}
+
+TEST(Base64, MatchesStandardVectors) {
+  const std::pair<std::string, std::string> vectors[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xff\xfe", "//4="},
+      {std::string("\0\0\0", 3), "AAAA"},
+  };
+  for (const auto &[bytes, encoded] : vectors) {
+    EXPECT_EQ(device::base64Encode(bytes), encoded) << bytes;
+  }
+}
+
+TEST(PortNumber, AcceptsOnlyUsablePorts) {
+  EXPECT_EQ(device::portNumber("9696"), std::optional<std::uint16_t>(9696));
+  EXPECT_EQ(device::portNumber("65535"), std::optional<std::uint16_t>(65535));
+  EXPECT_EQ(device::portNumber("0080"), std::optional<std::uint16_t>(80));
+  for (const char *unusable : {"", "0", "65536", "70000", "99999999999999999999", "-1", "+80",
+                               " 80", "80 ", "9696:9696", "no-such-service"}) {
+    EXPECT_EQ(device::portNumber(unusable), std::nullopt) << unusable;
+  }
+}
+
+} // namespace

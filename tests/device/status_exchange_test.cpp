@@ -1,0 +1,213 @@
+#include "device/reply_lines.h"
+#include "device/request.h"
+#include "device/status_exchange.h"
+#include "refusing_port.h"
+#include "scripted_server.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace ts = testsupport;
+using namespace std::chrono_literals;
+using device::ReplyLines;
+
+// Long enough that a call which waits it out is caught; the server holds longer than this.
+constexpr auto kLongWait = 20s;
+// For stalls that must fail: short, so the suite stays quick.
+constexpr auto kShortWait = 300ms;
+
+const std::string kHead = "HTTP/1.0 200 OK\r\n";
+
+std::string urlFor(std::uint16_t port, const std::string &password = "secret",
+                   const std::string &address = "127.0.0.1") {
+  return "http://" + address + ":" + std::to_string(port) + "/current_state.xml?pw=" + password;
+}
+
+std::string chunked(const std::string &body) {
+  const std::size_t half = body.size() / 2;
+  char size[40];
+  std::snprintf(size, sizeof size, "%zx\r\n", half);
+  std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size);
+  reply += body.substr(0, half) + "\r\n";
+  std::snprintf(size, sizeof size, "%zX;piece=2\r\n", body.size() - half);
+  return reply + size + body.substr(half) + "\r\n0\r\n\r\n";
+}
+
+struct SocketCase {
+  const char *name;
+  std::vector<ts::Step> script;
+  std::chrono::milliseconds dataWait;
+  std::optional<std::string> body; // nullopt: the exchange answers false
+};
+
+std::vector<SocketCase> socketCases() {
+  const std::string document = ts::statusDocument();
+  const std::string lengthShort = kHead + "Content-Length: 900\r\n\r\n" + document.substr(0, 100);
+  std::vector<ts::Step> slowPieces{ts::send(kHead + "\r\n")};
+  for (int piece = 0; piece < 6; ++piece) {
+    slowPieces.push_back(ts::pause(300ms));
+    slowPieces.push_back(ts::send("piece " + std::to_string(piece) + "\r\n"));
+  }
+  return {
+      {"LengthThenClose", {ts::send(ts::httpReply(document))}, kLongWait, document},
+      {"LengthKeptOpen", {ts::send(ts::httpReply(document)), ts::hold()}, kLongWait, document},
+      {"ChunkedKeptOpen", {ts::send(chunked(document)), ts::hold()}, kLongWait, document},
+      {"NoContentKeptOpen", {ts::send("HTTP/1.0 204 No Content\n\n"), ts::hold()}, kLongWait, ""},
+      {"NotFoundBody",
+       {ts::send(ts::httpReply("<html>Not Found</html>", "404 Not Found")), ts::hold()},
+       kLongWait,
+       "<html>Not Found</html>"},
+      {"ContinueThenOk",
+       {ts::send("HTTP/1.1 100 Continue\r\n\r\n"), ts::pause(100ms),
+        ts::send(ts::httpReply("ok\r\n")), ts::hold()},
+       kLongWait,
+       "ok\r\n"},
+      {"UntilCloseByClose", {ts::send(kHead + "\r\na\nb"), ts::close()}, kLongWait, "a\nb"},
+      {"UntilCloseByReset",
+       {ts::send(kHead + "\r\na\r\nb\r\n"), ts::pause(300ms), ts::reset()},
+       kLongWait,
+       "a\r\nb\r\n"},
+      {"NoStatusLineByClose",
+       {ts::send("\r\n\r\n" + document), ts::close()},
+       kLongWait,
+       document.substr(document.find('<'))},
+      {"EveryWaitBoundedOnItsOwn", slowPieces, 1000ms,
+       "piece 0\r\npiece 1\r\npiece 2\r\npiece 3\r\npiece 4\r\npiece 5\r\n"},
+
+      {"CloseWithoutData", {ts::close()}, kLongWait, std::nullopt},
+      {"ResetWithoutData", {ts::reset()}, kLongWait, std::nullopt},
+      {"SilentModule", {ts::hold()}, kShortWait, std::nullopt},
+      {"StallInHeaders",
+       {ts::send(kHead + "Content-Length: 5\r\n"), ts::hold()},
+       kShortWait,
+       std::nullopt},
+      {"CloseInHeaders",
+       {ts::send(kHead + "Content-Length: 5\r\n"), ts::close()},
+       kLongWait,
+       std::nullopt},
+      {"LengthShortThenClose", {ts::send(lengthShort), ts::close()}, kLongWait, std::nullopt},
+      {"LengthShortThenReset",
+       {ts::send(lengthShort), ts::pause(100ms), ts::reset()},
+       kLongWait,
+       std::nullopt},
+      {"LengthShortThenStall", {ts::send(lengthShort), ts::hold()}, kShortWait, std::nullopt},
+      {"HugeLengthShort",
+       {ts::send(kHead + "Content-Length: 1000000000000000\r\n\r\nhello"), ts::close()},
+       kLongWait,
+       std::nullopt},
+      {"ChunkedEndsEarly",
+       {ts::send(chunked(document).substr(0, 300)), ts::close()},
+       kLongWait,
+       std::nullopt},
+      {"UntilCloseStalls", {ts::send(kHead + "\r\nabc"), ts::hold()}, kShortWait, std::nullopt},
+  };
+}
+
+class ExchangeOverLoopback : public testing::TestWithParam<SocketCase> {};
+
+TEST_P(ExchangeOverLoopback, JudgesReply) {
+  const SocketCase &row = GetParam();
+  ts::ScriptedServer server(row.script, {.deadline = 40s});
+  ReplyLines lines{"left from before"};
+  const std::string url = urlFor(server.port());
+
+  const auto started = std::chrono::steady_clock::now();
+  const bool complete = device::getStatusDocument(url, lines, row.dataWait);
+  const auto took = std::chrono::steady_clock::now() - started;
+
+  ASSERT_EQ(complete, row.body.has_value());
+  EXPECT_EQ(lines, row.body ? device::bodyLines(*row.body) : ReplyLines{"left from before"});
+  if (row.body && row.dataWait == kLongWait) {
+    // A complete reply ends the exchange at once, even while the module keeps the line open.
+    EXPECT_LT(took, kLongWait);
+  }
+  EXPECT_EQ(server.request(), device::composeRequest(device::splitUrl(url)));
+  EXPECT_EQ(server.connections(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ExchangeOverLoopback, testing::ValuesIn(socketCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+const std::string kRequestTail = "Keep-Alive: 300\r\n"
+                                 "Connection: keep-alive\r\n"
+                                 "User-Agent: Mozilla/4.0 (compatible; Synapse)\r\n"
+                                 "\r\n";
+
+TEST(ExchangeRequest, SendsPasswordExactlyAsTyped) {
+  ts::ScriptedServer server({ts::send(ts::httpReply("ok"))});
+  ReplyLines lines;
+  ASSERT_TRUE(device::getStatusDocument(urlFor(server.port(), "a b&c#d?e/f@g%"), lines));
+  EXPECT_EQ(server.request(), "GET /current_state.xml?pw=a b&c#d?e/f@g% HTTP/1.0\r\n"
+                              "Host: 127.0.0.1:" +
+                                  std::to_string(server.port()) + "\r\n" + kRequestTail);
+  EXPECT_EQ(lines, ReplyLines{"ok"});
+}
+
+TEST(ExchangeRequest, EmptyAddressGoesToLocalhost) {
+  ts::ScriptedServer server({ts::send(ts::httpReply("ok"))});
+  ReplyLines lines;
+  ASSERT_TRUE(device::getStatusDocument(urlFor(server.port(), "", ""), lines));
+  EXPECT_EQ(server.request(), "GET /current_state.xml?pw= HTTP/1.0\r\n"
+                              "Host: localhost:" +
+                                  std::to_string(server.port()) + "\r\n" + kRequestTail);
+}
+
+TEST(ExchangeRequest, Ipv6LoopbackInBrackets) {
+  std::optional<ts::ScriptedServer> server;
+  try {
+    server.emplace(std::vector{ts::send(ts::httpReply("ok"))}, ts::ServerOptions{.ipv6 = true});
+  } catch (const std::runtime_error &error) {
+    GTEST_SKIP() << error.what();
+  }
+  ReplyLines lines;
+  ASSERT_TRUE(device::getStatusDocument(urlFor(server->port(), "x", "[::1]"), lines));
+  EXPECT_EQ(server->request(), "GET /current_state.xml?pw=x HTTP/1.0\r\n"
+                               "Host: [::1]:" +
+                                   std::to_string(server->port()) + "\r\n" + kRequestTail);
+  EXPECT_EQ(lines, ReplyLines{"ok"});
+}
+
+TEST(ExchangeConnection, RefusedConnectionFails) {
+  const ts::RefusingPort refusing;
+  ReplyLines lines{"kept"};
+  EXPECT_FALSE(device::getStatusDocument(urlFor(refusing.port()), lines));
+  EXPECT_EQ(lines, ReplyLines{"kept"});
+}
+
+// A module that takes the connection but never reads must not hold the caller for ever while
+// an outsized request is being sent.
+TEST(ExchangeConnection, SendToModuleThatNeverReadsIsBounded) {
+  ts::ScriptedServer server({ts::pause(25s)}, {.readRequest = false, .deadline = 25s});
+  ReplyLines lines{"kept"};
+  const std::string password(32 * 1024 * 1024, 'p');
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(device::getStatusDocument(urlFor(server.port(), password), lines, kShortWait));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kLongWait / 2);
+  EXPECT_EQ(lines, ReplyLines{"kept"});
+}
+
+TEST(ExchangeConnection, UnusablePortTextsSendNothing) {
+  ts::ScriptedServer server({ts::send(ts::httpReply("ok"))}, {.deadline = 3s});
+  const std::string port = std::to_string(server.port());
+  const std::string urls[] = {
+      "http://127.0.0.1:/current_state.xml?pw=",
+      // The system resolver would wrap this number round onto the server's port.
+      "http://127.0.0.1:" + std::to_string(server.port() + 65536) + "/current_state.xml?pw=",
+      // An address text with a port of its own, and one with a scheme of its own.
+      "http://127.0.0.1:" + port + ":9696/current_state.xml?pw=",
+      "http://http://127.0.0.1:" + port + ":9696/current_state.xml?pw=",
+  };
+  for (const auto &url : urls) {
+    ReplyLines lines;
+    EXPECT_FALSE(device::getStatusDocument(url, lines)) << url;
+  }
+  EXPECT_EQ(server.connections(), 0);
+}
+
+} // namespace

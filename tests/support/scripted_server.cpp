@@ -1,0 +1,255 @@
+#include "scripted_server.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int pollTimeout(Clock::time_point until) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60000));
+}
+
+bool endsHead(const std::string &bytes) {
+  return bytes.find("\r\n\r\n") != std::string::npos || bytes.find("\n\n") != std::string::npos;
+}
+
+int listenOnLoopback(bool ipv6, std::uint16_t &port) {
+  const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    throw std::runtime_error("scripted server: socket() failed");
+  }
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  if (ipv6) {
+    const int only = 1;
+    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+    auto &in6 = reinterpret_cast<sockaddr_in6 &>(address);
+    in6.sin6_family = AF_INET6;
+    in6.sin6_addr = in6addr_loopback;
+    length = sizeof in6;
+  } else {
+    auto &in4 = reinterpret_cast<sockaddr_in &>(address);
+    in4.sin_family = AF_INET;
+    in4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    length = sizeof in4;
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(fd, 16) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+    ::close(fd);
+    throw std::runtime_error(ipv6 ? "scripted server: cannot listen on ::1"
+                                  : "scripted server: cannot listen on 127.0.0.1");
+  }
+  port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6 &>(address).sin6_port
+                    : reinterpret_cast<sockaddr_in &>(address).sin_port);
+  return fd;
+}
+
+} // namespace
+
+Step send(std::string bytes) {
+  return {Step::Kind::send, std::move(bytes)};
+}
+Step pause(std::chrono::milliseconds d) {
+  return {Step::Kind::pause, {}, d};
+}
+Step close() {
+  return {Step::Kind::close, {}};
+}
+Step reset() {
+  return {Step::Kind::reset, {}};
+}
+Step hold() {
+  return {Step::Kind::hold, {}};
+}
+
+ScriptedServer::ScriptedServer(std::vector<Step> script, ServerOptions options)
+    : script_(std::move(script)), options_(options), deadline_(Clock::now() + options.deadline) {
+  listener_ = listenOnLoopback(options_.ipv6, port_);
+  if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+    ::close(listener_);
+    throw std::runtime_error("scripted server: pipe2() failed");
+  }
+  thread_ = std::thread([this] { run(); });
+}
+
+ScriptedServer::~ScriptedServer() {
+  stop_ = true;
+  const char wake = 0;
+  [[maybe_unused]] const auto written = ::write(stopPipe_[1], &wake, 1);
+  thread_.join();
+  ::close(listener_);
+  ::close(stopPipe_[0]);
+  ::close(stopPipe_[1]);
+}
+
+std::string ScriptedServer::request() {
+  std::unique_lock lock(mutex_);
+  firstDone_.wait_until(lock, deadline_ + std::chrono::seconds(1), [this] { return finished_; });
+  return firstRequest_;
+}
+
+int ScriptedServer::connections() const {
+  std::lock_guard lock(mutex_);
+  return connections_;
+}
+
+void ScriptedServer::run() {
+  while (waitReadable(listener_, deadline_)) {
+    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) {
+      continue;
+    }
+    bool first = false;
+    {
+      std::lock_guard lock(mutex_);
+      first = ++connections_ == 1;
+    }
+    std::string head;
+    if (options_.readRequest) {
+      readRequestHead(connection, head);
+    }
+    if (first) {
+      std::lock_guard lock(mutex_);
+      firstRequest_ = head;
+    }
+    serve(connection);
+    if (first) {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+      firstDone_.notify_all();
+    }
+  }
+  std::lock_guard lock(mutex_);
+  finished_ = true;
+  firstDone_.notify_all();
+}
+
+void ScriptedServer::serve(int connection) {
+  for (const Step &step : script_) {
+    switch (step.kind) {
+    case Step::Kind::send:
+      sendAll(connection, step.bytes);
+      break;
+    case Step::Kind::pause:
+      sleepUnlessStopped(step.duration);
+      break;
+    case Step::Kind::close:
+      closeOrderly(connection);
+      return;
+    case Step::Kind::reset: {
+      const linger abort{1, 0};
+      ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      ::close(connection);
+      return;
+    }
+    case Step::Kind::hold:
+      drainUntilPeerCloses(connection);
+      ::close(connection);
+      return;
+    }
+  }
+  closeOrderly(connection);
+}
+
+void ScriptedServer::closeOrderly(int connection) {
+  // Closing with unread bytes pending would send a reset, so the FIN goes first and whatever
+  // the client still sends is read and dropped until it closes.
+  ::shutdown(connection, SHUT_WR);
+  drainUntilPeerCloses(connection);
+  ::close(connection);
+}
+
+bool ScriptedServer::readRequestHead(int connection, std::string &head) {
+  char buffer[4096];
+  while (!endsHead(head)) {
+    if (!waitReadable(connection, deadline_)) {
+      return false;
+    }
+    const auto got = ::recv(connection, buffer, sizeof buffer, 0);
+    if (got <= 0) {
+      return false;
+    }
+    head.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+bool ScriptedServer::sendAll(int connection, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto sent = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) {
+      continue;
+    }
+    if (sent <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+void ScriptedServer::drainUntilPeerCloses(int connection) {
+  char buffer[4096];
+  while (waitReadable(connection, deadline_)) {
+    if (::recv(connection, buffer, sizeof buffer, 0) <= 0) {
+      return;
+    }
+  }
+}
+
+bool ScriptedServer::waitReadable(int fd, Clock::time_point until) {
+  while (!stop_) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    const int ready = ::poll(fds, 2, pollTimeout(until));
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0 || fds[1].revents != 0) {
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+void ScriptedServer::sleepUnlessStopped(std::chrono::milliseconds duration) {
+  const auto until = std::min(Clock::now() + duration, deadline_);
+  while (!stop_ && Clock::now() < until) {
+    pollfd wake{stopPipe_[0], POLLIN, 0};
+    ::poll(&wake, 1, pollTimeout(until));
+  }
+}
+
+std::string httpReply(std::string_view body, std::string_view status) {
+  std::string reply = "HTTP/1.0 ";
+  reply.append(status);
+  reply.append("\r\nContent-Type: text/xml\r\nContent-Length: ");
+  reply.append(std::to_string(body.size()));
+  reply.append("\r\n\r\n");
+  reply.append(body);
+  return reply;
+}
+
+std::string statusDocument() {
+  const char *path = QX40_TEST_DATA_DIR "/current_state.xml";
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw std::runtime_error(std::string("cannot read ") + path);
+  }
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+} // namespace testsupport

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+// One thing the server does on a connection. Built only through the functions below.
+struct Step {
+  enum class Kind { send, pause, close, reset, hold };
+  Kind kind;
+  std::string bytes;
+  std::chrono::milliseconds duration{0};
+};
+
+Step send(std::string bytes);            // write these bytes
+Step pause(std::chrono::milliseconds d); // sleep (cut short when the server stops)
+Step close();                            // orderly close (FIN)
+Step reset();                            // SO_LINGER {1,0} then close: the peer sees a reset
+Step hold();                             // keep open, read and drop, until the client closes or
+                                         // the server's own deadline passes
+// A script that ends without close, reset or hold closes orderly.
+
+struct ServerOptions {
+  bool ipv6 = false;                         // listen on ::1 instead of 127.0.0.1
+  bool readRequest = true;                   // false: run the script at once after accept
+  std::chrono::milliseconds deadline{10000}; // the server stops by itself after this
+};
+
+// A loopback HTTP peer for tests: listens on an ephemeral port at once, and on every accepted
+// connection reads the request head (up to its first empty line), records its exact bytes and
+// plays the script. Connections are served one after the other.
+class ScriptedServer {
+public:
+  explicit ScriptedServer(std::vector<Step> script, ServerOptions options = {});
+  ~ScriptedServer();
+  ScriptedServer(const ScriptedServer &) = delete;
+  ScriptedServer &operator=(const ScriptedServer &) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // Exact bytes of the first connection's request; waits (bounded by the deadline) until that
+  // connection is done. Empty when no connection came or readRequest is off.
+  std::string request();
+  int connections() const;
+
+private:
+  void run();
+  void serve(int connection);
+  bool readRequestHead(int connection, std::string &head);
+  bool sendAll(int connection, std::string_view bytes);
+  void closeOrderly(int connection);
+  void drainUntilPeerCloses(int connection);
+  // Waits until fd is readable, the server is stopped or the deadline passed; true if readable.
+  bool waitReadable(int fd, std::chrono::steady_clock::time_point until);
+  void sleepUnlessStopped(std::chrono::milliseconds duration);
+
+  std::vector<Step> script_;
+  ServerOptions options_;
+  std::chrono::steady_clock::time_point deadline_;
+  int listener_ = -1;
+  int stopPipe_[2] = {-1, -1};
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+
+  mutable std::mutex mutex_;
+  std::condition_variable firstDone_;
+  bool finished_ = false; // first connection served, or the server stopped
+  int connections_ = 0;
+  std::string firstRequest_;
+
+  std::thread thread_;
+};
+
+// A complete "HTTP/1.0 200 OK" reply with a Content-Length for this body.
+std::string httpReply(std::string_view body, std::string_view status = "200 OK");
+// The realistic status document fixture (tests/data/current_state.xml), read from disk.
+std::string statusDocument();
+
+} // namespace testsupport

@@ -1,0 +1,466 @@
+// Runs qx40-sim as a child process in each of its reply modes and checks that the monitor's
+// exchange and extraction read back exactly the readings the simulator served.
+#include "device/status_exchange.h"
+#include "loopback_client.h"
+#include "readings/reading_extraction.h"
+#include "sim_process.h"
+#include "sim_record.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <optional>
+#include <set>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using sim_test::LoopbackConnection;
+using sim_test::SimProcess;
+
+constexpr auto kDataWait = 5s;
+constexpr auto kShortDataWait = 1s;
+const std::string kStatusTarget = "/current_state.xml?pw=pelto";
+const std::string kStatusRequest = "GET " + kStatusTarget + " HTTP/1.0\r\n\r\n";
+
+void expectSameColumns(const readings::ReadingColumns &actual,
+                       const readings::ReadingColumns &expected) {
+  EXPECT_EQ(actual.diName, expected.diName);
+  EXPECT_EQ(actual.diValue, expected.diValue);
+  EXPECT_EQ(actual.diCount, expected.diCount);
+  EXPECT_EQ(actual.aiName, expected.aiName);
+  EXPECT_EQ(actual.aiValue, expected.aiValue);
+  EXPECT_EQ(actual.aiMeasure, expected.aiMeasure);
+  EXPECT_EQ(actual.tiName, expected.tiName);
+  EXPECT_EQ(actual.tiValue, expected.tiValue);
+}
+
+std::filesystem::path makeScratchDir() {
+  auto pattern = (std::filesystem::path(testing::TempDir()) / "qx40-sim-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot create a scratch directory");
+  }
+  return pattern;
+}
+
+class SimTest : public testing::Test {
+protected:
+  void SetUp() override { scratch_ = makeScratchDir(); }
+
+  void TearDown() override {
+    if (sim_) {
+      EXPECT_EQ(sim_->stop(), 0) << "qx40-sim should end cleanly on SIGTERM";
+    }
+    sim_.reset();
+    std::filesystem::remove_all(scratch_);
+  }
+
+  // On a free port, with a deadline of its own and a record of what it serves.
+  void startSim(const std::vector<std::string> &options) {
+    auto arguments = options;
+    arguments.insert(arguments.begin(), {"--port", "0", "--exit-after", "60"});
+    arguments.insert(arguments.end(), {"--record", recordFile().string()});
+    sim_.emplace(arguments);
+  }
+
+  std::string url(const std::string &target = kStatusTarget) const {
+    return "http://127.0.0.1:" + std::to_string(sim_->port()) + target;
+  }
+
+  std::filesystem::path recordFile() const { return scratch_ / "record.txt"; }
+
+  std::vector<readings::ReadingColumns> recorded() const {
+    if (!std::filesystem::exists(recordFile())) {
+      return {};
+    }
+    return sim_test::recordedDocuments(recordFile());
+  }
+
+  // One exchange that must succeed; returns its reply text.
+  std::string fetch(const std::string &target = kStatusTarget) const {
+    device::ReplyLines lines;
+    EXPECT_TRUE(device::getStatusDocument(url(target), lines, kDataWait));
+    return device::replyText(lines);
+  }
+
+  std::filesystem::path scratch_;
+  std::optional<SimProcess> sim_;
+};
+
+// --- every line-end and body mode -----------------------------------------------------------
+
+enum class Framing { length, chunked, untilClose, bare };
+
+struct SimMode {
+  const char *label;
+  std::vector<std::string> options;
+  std::string lineEnd;
+  Framing framing;
+  std::string statusLine; // empty for a bare document
+  bool keepsOpen;
+};
+
+void PrintTo(const SimMode &mode, std::ostream *out) {
+  *out << mode.label;
+}
+
+std::set<std::string> lineBreakKinds(std::string_view text) {
+  std::set<std::string> kinds;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      kinds.insert("\r\n");
+      ++i;
+    } else if (text[i] == '\r' || text[i] == '\n') {
+      kinds.insert(std::string(1, text[i]));
+    }
+  }
+  return kinds;
+}
+
+// The sizes of the chunks of a chunked body, ending with the 0 of its last chunk; empty when
+// the framing does not add up to exactly the whole body.
+std::vector<std::size_t> chunkSizes(std::string_view body, std::string_view lineEnd) {
+  std::vector<std::size_t> sizes;
+  while (!body.empty()) {
+    const auto sizeEnd = body.find(lineEnd);
+    if (sizeEnd == std::string_view::npos) {
+      return {};
+    }
+    const auto size = std::stoul(std::string(body.substr(0, sizeEnd)), nullptr, 16);
+    sizes.push_back(size);
+    body.remove_prefix(sizeEnd + lineEnd.size());
+    if (body.size() < size + lineEnd.size() || body.substr(size, lineEnd.size()) != lineEnd) {
+      return {};
+    }
+    body.remove_prefix(size + lineEnd.size());
+    if (size == 0) {
+      return body.empty() ? sizes : std::vector<std::size_t>{};
+    }
+  }
+  return {};
+}
+
+class SimModeTest : public SimTest, public testing::WithParamInterface<SimMode> {};
+
+TEST_P(SimModeTest, ExchangeAndExtractionGiveTheRecordedReadings) {
+  startSim(GetParam().options);
+  const auto replyText = fetch();
+  const auto documents = recorded();
+  ASSERT_EQ(documents.size(), 1U);
+  expectSameColumns(readings::extractReadings(replyText), documents.front());
+}
+
+TEST_P(SimModeTest, RawReplyIsFramedAsTheModeSays) {
+  const auto &mode = GetParam();
+  startSim(mode.options);
+  LoopbackConnection connection(sim_->port());
+  connection.send(kStatusRequest);
+  const auto reply = connection.receive(5s, 1s);
+
+  EXPECT_EQ(lineBreakKinds(reply.bytes), std::set<std::string>{mode.lineEnd});
+  EXPECT_EQ(reply.closedByPeer, !mode.keepsOpen);
+  if (mode.framing == Framing::bare) {
+    EXPECT_TRUE(reply.bytes.starts_with("<?xml")) << reply.bytes.substr(0, 40);
+    return;
+  }
+  const auto headEnd = reply.bytes.find(mode.lineEnd + mode.lineEnd);
+  ASSERT_NE(headEnd, std::string::npos);
+  const auto head = reply.bytes.substr(0, headEnd + mode.lineEnd.size());
+  const auto body = reply.bytes.substr(headEnd + 2 * mode.lineEnd.size());
+  EXPECT_TRUE(head.starts_with(mode.statusLine + mode.lineEnd)) << head;
+  EXPECT_NE(head.find("Content-Type: text/xml" + mode.lineEnd), std::string::npos) << head;
+
+  const auto lengthHeader = head.find("Content-Length: ");
+  const bool isChunked = head.find("Transfer-Encoding: chunked") != std::string::npos;
+  switch (mode.framing) {
+  case Framing::length:
+    ASSERT_NE(lengthHeader, std::string::npos) << head;
+    EXPECT_EQ(std::stoul(head.substr(lengthHeader + 16)), body.size());
+    EXPECT_FALSE(isChunked);
+    break;
+  case Framing::chunked:
+    EXPECT_TRUE(isChunked) << head;
+    EXPECT_EQ(lengthHeader, std::string::npos);
+    EXPECT_GT(chunkSizes(body, mode.lineEnd).size(), 2U) << "several chunks and the last one";
+    break;
+  case Framing::untilClose:
+  case Framing::bare:
+    EXPECT_EQ(lengthHeader, std::string::npos) << head;
+    EXPECT_FALSE(isChunked);
+    break;
+  }
+}
+
+const SimMode kModes[] = {
+    {"crlf_length",
+     {"--line-ends", "crlf", "--body", "length"},
+     "\r\n",
+     Framing::length,
+     "HTTP/1.0 200 OK",
+     false},
+    {"crlf_chunked",
+     {"--line-ends", "crlf", "--body", "chunked"},
+     "\r\n",
+     Framing::chunked,
+     "HTTP/1.1 200 OK",
+     false},
+    {"crlf_close",
+     {"--line-ends", "crlf", "--body", "close"},
+     "\r\n",
+     Framing::untilClose,
+     "HTTP/1.0 200 OK",
+     false},
+    {"lf_length",
+     {"--line-ends", "lf", "--body", "length"},
+     "\n",
+     Framing::length,
+     "HTTP/1.0 200 OK",
+     false},
+    {"lf_chunked",
+     {"--line-ends", "lf", "--body", "chunked"},
+     "\n",
+     Framing::chunked,
+     "HTTP/1.1 200 OK",
+     false},
+    {"lf_close",
+     {"--line-ends", "lf", "--body", "close"},
+     "\n",
+     Framing::untilClose,
+     "HTTP/1.0 200 OK",
+     false},
+    {"cr_length",
+     {"--line-ends", "cr", "--body", "length"},
+     "\r",
+     Framing::length,
+     "HTTP/1.0 200 OK",
+     false},
+    {"cr_chunked",
+     {"--line-ends", "cr", "--body", "chunked"},
+     "\r",
+     Framing::chunked,
+     "HTTP/1.1 200 OK",
+     false},
+    {"cr_close",
+     {"--line-ends", "cr", "--body", "close"},
+     "\r",
+     Framing::untilClose,
+     "HTTP/1.0 200 OK",
+     false},
+    {"keep_open_length", {"--keep-open"}, "\r\n", Framing::length, "HTTP/1.1 200 OK", true},
+    {"keep_open_chunked",
+     {"--keep-open", "--body", "chunked"},
+     "\r\n",
+     Framing::chunked,
+     "HTTP/1.1 200 OK",
+     true},
+    {"no_status_line_crlf", {"--no-status-line"}, "\r\n", Framing::bare, "", false},
+    {"no_status_line_lf",
+     {"--no-status-line", "--line-ends", "lf"},
+     "\n",
+     Framing::bare,
+     "",
+     false},
+    {"delay", {"--delay", "300"}, "\r\n", Framing::length, "HTTP/1.0 200 OK", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, SimModeTest, testing::ValuesIn(kModes),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// --- what the request target and password decide --------------------------------------------
+
+enum class Answer { statusDocument, loginPage, notFound };
+
+struct TargetCase {
+  const char *label;
+  std::string simPassword;
+  std::string target;
+  Answer answer;
+};
+
+void PrintTo(const TargetCase &target, std::ostream *out) {
+  *out << target.label;
+}
+
+class SimTargetTest : public SimTest, public testing::WithParamInterface<TargetCase> {};
+
+TEST_P(SimTargetTest, AnswersWithThePageTheTargetCallsFor) {
+  const auto &target = GetParam();
+  startSim({"--password", target.simPassword});
+  const auto replyText = fetch(target.target);
+  const bool success = replyText.find("<DigitalInput1>") != std::string::npos;
+  const bool login = replyText.find("<LoginKey>") != std::string::npos;
+  const auto documents = recorded();
+  switch (target.answer) {
+  case Answer::statusDocument:
+    EXPECT_TRUE(success);
+    EXPECT_FALSE(login);
+    ASSERT_EQ(documents.size(), 1U);
+    expectSameColumns(readings::extractReadings(replyText), documents.front());
+    break;
+  case Answer::loginPage:
+    EXPECT_FALSE(success) << replyText;
+    EXPECT_TRUE(login) << replyText;
+    EXPECT_TRUE(documents.empty());
+    break;
+  case Answer::notFound:
+    EXPECT_FALSE(success) << replyText;
+    EXPECT_FALSE(login) << replyText;
+    EXPECT_TRUE(documents.empty());
+    break;
+  }
+}
+
+const TargetCase kTargets[] = {
+    {"right_password", "pelto", "/current_state.xml?pw=pelto", Answer::statusDocument},
+    {"password_with_space_and_symbols", "a b&c#d?e/f@g%", "/current_state.xml?pw=a b&c#d?e/f@g%",
+     Answer::statusDocument},
+    {"wrong_password", "pelto", "/current_state.xml?pw=wrong", Answer::loginPage},
+    {"prefix_of_the_password", "pelto", "/current_state.xml?pw=pelt", Answer::loginPage},
+    {"password_and_more", "pelto", "/current_state.xml?pw=peltoo", Answer::loginPage},
+    {"password_in_other_case", "pelto", "/current_state.xml?pw=PELTO", Answer::loginPage},
+    {"no_password", "pelto", "/current_state.xml", Answer::loginPage},
+    {"other_path", "pelto", "/index.html", Answer::notFound},
+    {"root", "pelto", "/", Answer::notFound},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, SimTargetTest, testing::ValuesIn(kTargets),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// --- replies that never complete ------------------------------------------------------------
+
+class SimBrokenReplyTest : public SimTest,
+                           public testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(SimBrokenReplyTest, ExchangeFailsAndLeavesTheLinesAlone) {
+  startSim(GetParam());
+  device::ReplyLines lines{"before"};
+  EXPECT_FALSE(device::getStatusDocument(url(), lines, kShortDataWait));
+  EXPECT_EQ(lines, device::ReplyLines{"before"});
+}
+
+INSTANTIATE_TEST_SUITE_P(PartialReplies, SimBrokenReplyTest,
+                         testing::Values(std::vector<std::string>{"--stall"},
+                                         std::vector<std::string>{"--stall", "--body", "close"},
+                                         std::vector<std::string>{"--reset"},
+                                         std::vector<std::string>{"--reset", "--body", "chunked"}));
+
+// --- serving over time ----------------------------------------------------------------------
+
+TEST_F(SimTest, EveryRequestGetsFreshValuesThatTheExtractionFollows) {
+  startSim({});
+  const auto first = readings::extractReadings(fetch());
+  const auto second = readings::extractReadings(fetch());
+  const auto documents = recorded();
+  ASSERT_EQ(documents.size(), 2U);
+  expectSameColumns(first, documents[0]);
+  expectSameColumns(second, documents[1]);
+  EXPECT_NE(first.aiValue, second.aiValue) << "analog values drift with every request";
+  EXPECT_EQ(first.diName, second.diName);
+}
+
+TEST_F(SimTest, IdleConnectionsDoNotHoldUpOthers) {
+  startSim({});
+  LoopbackConnection silent(sim_->port());
+  LoopbackConnection halfRequest(sim_->port());
+  halfRequest.send("GET /current_state.xml?pw=pelto HTTP/1.0\r\n");
+  EXPECT_NE(fetch().find("<DigitalInput1>"), std::string::npos);
+}
+
+TEST_F(SimTest, KeepOpenAnswersFurtherRequestsOnTheSameConnection) {
+  startSim({"--keep-open"});
+  LoopbackConnection connection(sim_->port());
+  for (int request = 0; request < 2; ++request) {
+    connection.send(kStatusRequest);
+    const auto reply = connection.receive(5s, 300ms);
+    EXPECT_TRUE(reply.bytes.starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_FALSE(reply.closedByPeer);
+  }
+  EXPECT_EQ(recorded().size(), 2U);
+}
+
+bool ipv6LoopbackAvailable() {
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return false;
+  }
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool bound = bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+  close(fd);
+  return bound;
+}
+
+TEST_F(SimTest, ListensOnIpv6Loopback) {
+  if (!ipv6LoopbackAvailable()) {
+    GTEST_SKIP() << "no IPv6 loopback on this machine";
+  }
+  startSim({"--bind", "::1"});
+  EXPECT_EQ(sim_->readyLine(), "qx40-sim listening on [::1]:" + std::to_string(sim_->port()));
+  device::ReplyLines lines;
+  ASSERT_TRUE(device::getStatusDocument(
+      "http://[::1]:" + std::to_string(sim_->port()) + kStatusTarget, lines, kDataWait));
+  ASSERT_EQ(recorded().size(), 1U);
+  expectSameColumns(readings::extractReadings(device::replyText(lines)), recorded().front());
+}
+
+// --- the command line -----------------------------------------------------------------------
+
+TEST_F(SimTest, StopsByItselfAfterExitAfter) {
+  const auto run = sim_test::runSimToEnd({"--port", "0", "--exit-after", "1"}, scratch_);
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(run.standardOutput.starts_with("qx40-sim listening on 127.0.0.1:"))
+      << run.standardOutput;
+}
+
+TEST_F(SimTest, HelpListsEveryOption) {
+  const auto run = sim_test::runSimToEnd({"--help", "--port", "0", "--exit-after", "5"}, scratch_);
+  EXPECT_EQ(run.exitStatus, 0);
+  for (const char *option : {"--bind", "--port", "--password", "--line-ends", "--body",
+                             "--keep-open", "--no-status-line", "--delay", "--stall", "--reset",
+                             "--exit-after", "--record", "--help"}) {
+    EXPECT_NE(run.standardOutput.find(option), std::string::npos) << option;
+  }
+}
+
+struct BadOptions {
+  const char *label;
+  std::vector<std::string> options;
+  std::string named; // what the error message must mention
+};
+
+void PrintTo(const BadOptions &bad, std::ostream *out) {
+  *out << bad.label;
+}
+
+class SimBadOptionTest : public SimTest, public testing::WithParamInterface<BadOptions> {};
+
+TEST_P(SimBadOptionTest, ExitsWithStatus2AndSaysWhy) {
+  // Should the options be taken after all, the simulator still ends by itself.
+  std::vector<std::string> arguments{"--port", "0", "--exit-after", "5"};
+  arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+  const auto run = sim_test::runSimToEnd(arguments, scratch_);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.standardError.find(GetParam().named), std::string::npos) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "");
+}
+
+const BadOptions kBadOptions[] = {
+    {"unknown_option", {"--colour"}, "--colour"},
+    {"port_out_of_range", {"--port", "65536"}, "--port"},
+    {"port_not_a_number", {"--port", "96x6"}, "--port"},
+    {"missing_value", {"--password"}, "--password"},
+    {"unknown_line_end", {"--line-ends", "crcr"}, "--line-ends"},
+    {"unknown_body_mode", {"--body", "gzip"}, "--body"},
+    {"bind_not_an_address", {"--bind", "localhost"}, "--bind"},
+    {"stall_and_reset", {"--stall", "--reset"}, "--reset"},
+    {"no_status_line_with_body", {"--no-status-line", "--body", "chunked"}, "--body"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Options, SimBadOptionTest, testing::ValuesIn(kBadOptions),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+} // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace sim_test {
+
+// One qx40-sim child process, started with the given arguments and ready to serve: the
+// constructor returns once the simulator has printed the line saying where it listens, and
+// throws std::runtime_error when it does not.
+class SimProcess {
+public:
+  explicit SimProcess(const std::vector<std::string> &arguments);
+  ~SimProcess();
+  SimProcess(const SimProcess &) = delete;
+  SimProcess &operator=(const SimProcess &) = delete;
+
+  const std::string &readyLine() const { return readyLine_; }
+  unsigned short port() const { return port_; }
+
+  // Sends SIGTERM to the child by its pid and reaps it; returns its exit status, or -1 when it
+  // did not exit normally. Later calls return the same.
+  int stop();
+
+private:
+  pid_t pid_ = -1;
+  int output_ = -1;
+  int exitStatus_ = -1;
+  std::string readyLine_;
+  unsigned short port_ = 0;
+};
+
+struct FinishedRun {
+  int exitStatus; // -1 when the process did not exit normally
+  std::string standardOutput;
+  std::string standardError;
+};
+
+// Runs qx40-sim to its end with its output captured in files under scratchDir.
+FinishedRun runSimToEnd(const std::vector<std::string> &arguments,
+                        const std::filesystem::path &scratchDir);
+
+} // namespace sim_test
