@@ -45,6 +45,10 @@ std::optional<std::uint16_t> portNumber(const std::string &text) {
 
 std::optional<asio::ip::tcp::endpoint> lookUpEndpoint(asio::io_context &io, const std::string &host,
                                                       const std::string &port) {
+  // The resolver takes C strings: a NUL inside a text would silently cut it to another name.
+  if (host.find('\0') != std::string::npos || port.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
   const auto number = portNumber(port);
   if (!number) {
     return std::nullopt;

@@ -202,6 +202,8 @@ TEST(ExchangeConnection, UnusablePortTextsSendNothing) {
       // An address text with a port of its own, and one with a scheme of its own.
       "http://127.0.0.1:" + port + ":9696/current_state.xml?pw=",
       "http://http://127.0.0.1:" + port + ":9696/current_state.xml?pw=",
+      // A NUL would cut the address to one that answers.
+      "http://127.0.0.1" + std::string("\0x", 2) + ":" + port + "/current_state.xml?pw=",
   };
   for (const auto &url : urls) {
     ReplyLines lines;
