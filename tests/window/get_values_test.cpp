@@ -1,0 +1,105 @@
+// getValues: the reading columns rewritten from the reply of a command, level with the row
+// numbers and aligned as the layout wants.
+#include "column_checks.h"
+#include "device/reply_lines.h"
+#include "scripted_server.h"
+#include "window_fixture.h"
+
+namespace {
+
+class GetValues : public ShownWindow {
+protected:
+  // Runs getValues on the reply lines of `body`, as the connect command does.
+  void showReply(std::string_view body) {
+    device::ReplyLines lines = device::bodyLines(body);
+    result_string_list = &lines;
+    form.getValues();
+    result_string_list = nullptr;
+  }
+};
+
+QStringList column(std::initializer_list<const char *> lines) {
+  QStringList result;
+  for (const char *line : lines)
+    result << QString::fromUtf8(line);
+  return result;
+}
+
+TEST_F(GetValues, FillsEveryReadingColumnFromTheStatusDocument) {
+  showReply(testsupport::statusDocument());
+
+  EXPECT_EQ(linesOf(form.tiNameMemo),
+            column({"Name", "", "Boiler Room", "Outside", "Supply Water", "Return Water",
+                    "B\xc3\xbcro", "Server Rack", "Freezer", "Attic"}));
+  EXPECT_EQ(linesOf(form.tiValueMemo),
+            column({"Value", "", "21.5", "-3.2", "64.8", "41.3", "22.0", "27.9", "-18.4", "8.7"}));
+  EXPECT_EQ(linesOf(form.aiCountMemo),
+            column({"Measure", "", "mA", "bar", "V", "%", "l/min", "bar", "mA", "mA"}));
+
+  struct Row {
+    QTextEdit *column;
+    int line;
+    const char *text;
+  };
+  const Row rows[] = {
+      {form.diNameMemo, 2, "Door 1"},   {form.diNameMemo, 17, "Spare 16"},
+      {form.diValueMemo, 3, "1"},       {form.diCountMemo, 2, "12"},
+      {form.diCountMemo, 5, "1207"},    {form.aiNameMemo, 2, "Tank Level"},
+      {form.aiNameMemo, 9, "Sensor 8"}, {form.aiValueMemo, 4, "23.87"},
+  };
+  for (const Row &row : rows)
+    EXPECT_EQ(linesOf(row.column).value(row.line), QString::fromUtf8(row.text))
+        << row.column->objectName().toStdString() << " " << row.line;
+  for (QTextEdit *reading : {form.diNameMemo, form.diValueMemo, form.diCountMemo})
+    EXPECT_EQ(linesOf(reading).size(), 18);
+  for (QTextEdit *reading : {form.aiNameMemo, form.aiValueMemo, form.tiNameMemo})
+    EXPECT_EQ(linesOf(reading).size(), 10);
+}
+
+TEST_F(GetValues, ASecondReplyReplacesTheFirst) {
+  showReply(testsupport::statusDocument());
+  showReply(replacedOnce(testsupport::statusDocument(), "<Name>Door 1<", "<Name>Gate 7<"));
+  EXPECT_EQ(linesOf(form.diNameMemo).value(2), QStringLiteral("Gate 7"));
+  EXPECT_EQ(linesOf(form.diNameMemo).size(), 18);
+  EXPECT_EQ(linesOf(form.tiValueMemo).size(), 10);
+}
+
+TEST_F(GetValues, AlignmentAndLevelRowsSurviveTheRewrite) {
+  showReply(testsupport::statusDocument());
+  for (QTextEdit *reading : readingColumnsOf(form))
+    expectLinesAligned(reading, Qt::AlignHCenter);
+  for (QTextEdit *numbers : {form.Memo1, form.Memo5, form.Memo9})
+    expectLinesAligned(numbers, Qt::AlignRight);
+
+  // Short values take one line each and stand level with the row numbers.
+  const std::pair<QTextEdit *, std::vector<QTextEdit *>> groups[] = {
+      {form.Memo1, {form.diValueMemo, form.diCountMemo}},
+      {form.Memo5, {form.aiValueMemo, form.aiCountMemo}},
+      {form.Memo9, {form.tiValueMemo}}};
+  for (const auto &[numbers, readings] : groups)
+    for (QTextEdit *reading : readings) {
+      ASSERT_EQ(reading->document()->blockCount(), numbers->document()->blockCount());
+      for (int row = 0; row < numbers->document()->blockCount(); ++row)
+        EXPECT_EQ(rowTop(reading, row), rowTop(numbers, row))
+            << reading->objectName().toStdString() << " row " << row;
+    }
+}
+
+TEST_F(GetValues, ALongNameWrapsInsideItsColumn) {
+  showReply(replacedOnce(testsupport::statusDocument(), "<Name>Door 1<",
+                         "<Name>Boiler house north door, second floor<"));
+  QTextEdit *names = form.diNameMemo;
+  EXPECT_GE(lineCount(names, 2), 2);
+  EXPECT_LE(names->document()->size().width(), names->viewport()->width());
+  // The rows below it no longer stand level with their numbers.
+  EXPECT_GT(rowTop(names, 3), rowTop(form.Memo1, 3));
+}
+
+TEST_F(GetValues, ShowsTheBytesAsUtf8) {
+  showReply(replacedOnce(testsupport::statusDocument(), "<Name>Door 2<",
+                         "<Name>K\xc3\xbchl\xff &amp; \xe2\x84\x96<"));
+  EXPECT_EQ(linesOf(form.diNameMemo).value(3),
+            QString::fromUtf8("K\xc3\xbchl\xef\xbf\xbd &amp; \xe2\x84\x96"));
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// The window's decisions that need no widget: the request URL, the outcome of a command, the
+// place of the window and the text of a column.
+#include "qt_printers.h"
+#include "window/caption_font.h"
+#include "window/column_text.h"
+#include "window/command_outcome.h"
+#include "window/request_url.h"
+#include "window/window_placement.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+namespace {
+
+using monitor::CommandOutcome;
+
+TEST(RequestUrl, JoinsTheBoxTextsExactlyAsTyped) {
+  struct Case {
+    const char *address, *port, *password, *url;
+  };
+  const Case cases[] = {
+      {"192.168.1.50", "9696", "pelto", "http://192.168.1.50:9696/current_state.xml?pw=pelto"},
+      {"", "", "", "http://:/current_state.xml?pw="},
+      {" host ", " 80", "a b&c#d?e/f@g%h",
+       "http:// host : 80/current_state.xml?pw=a b&c#d?e/f@g%h"},
+      {"[::1]", "8080", "p\xc3\xa4ss", "http://[::1]:8080/current_state.xml?pw=p\xc3\xa4ss"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(monitor::requestUrl(c.address, c.port, c.password), c.url) << c.url;
+}
+
+TEST(CommandOutcome, TheMarkersDecideAndSuccessIsTestedFirst) {
+  struct Case {
+    bool answered;
+    const char *replyText;
+    CommandOutcome expected;
+  };
+  const Case cases[] = {
+      {true, "<CurrentState>\r\n<DigitalInput1>\r\n  <Name>x</Name>\r\n",
+       CommandOutcome::readingsReceived},
+      {true, "<LoginKey>\r\n<DigitalInput1>\r\n", CommandOutcome::readingsReceived},
+      {true, "<html><LoginKey>abc</LoginKey></html>\r\n", CommandOutcome::passwordRefused},
+      {true, "<DigitalInput10>\r\n", CommandOutcome::replyUnrecognised},
+      {true, "<digitalinput1>\r\n<loginkey>\r\n", CommandOutcome::replyUnrecognised},
+      {true, "<html>404 Not Found</html>\r\n", CommandOutcome::replyUnrecognised},
+      {true, "", CommandOutcome::replyUnrecognised},
+      {false, "", CommandOutcome::exchangeFailed},
+      {false, "<DigitalInput1>\r\n", CommandOutcome::exchangeFailed},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(monitor::judgeExchange(c.answered, c.replyText), c.expected) << c.replyText;
+}
+
+TEST(CommandOutcome, TextsOfEachOutcome) {
+  const auto readings = monitor::outcomeTexts(CommandOutcome::readingsReceived);
+  const auto refused = monitor::outcomeTexts(CommandOutcome::passwordRefused);
+  const auto failed = monitor::outcomeTexts(CommandOutcome::exchangeFailed);
+  ASSERT_TRUE(readings && refused && failed);
+  EXPECT_EQ(readings->caption, "Refresh");
+  EXPECT_EQ(readings->status, "Connection Established.");
+  EXPECT_EQ(refused->caption, "Connect");
+  EXPECT_EQ(refused->status, "Wrong Password.");
+  EXPECT_EQ(failed->caption, "Connect");
+  EXPECT_EQ(failed->status, "Error connecting to server. Check IP/Port/Password fields again! "
+                            "(Administrator could be logged in.)");
+  EXPECT_FALSE(monitor::outcomeTexts(CommandOutcome::replyUnrecognised));
+}
+
+TEST(WindowPlacement, CentresTheClientAreaOnTheWholeDesktop) {
+  struct Case {
+    QRect desktop;
+    QPoint expected;
+  };
+  const QSize client(487, 535);
+  const Case cases[] = {
+      {QRect(0, 0, 1920, 1080), QPoint(716, 272)},
+      {QRect(0, 0, 1280, 1024), QPoint(396, 244)},
+      // Odd remainders round toward zero.
+      {QRect(0, 0, 1000, 1000), QPoint(256, 232)},
+      // Two monitors side by side, the left one at negative coordinates.
+      {QRect(-1920, 0, 3840, 1080), QPoint(-244, 272)},
+      {QRect(-1280, -200, 2560, 1224), QPoint(-244, 144)},
+      // A desktop smaller than the window: the halves are negative and still round toward zero.
+      {QRect(0, 0, 400, 300), QPoint(-43, -117)},
+      {QRect(100, 50, 486, 534), QPoint(100, 50)},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(monitor::centredTopLeft(c.desktop, client), c.expected)
+        << c.desktop.x() << "," << c.desktop.y() << " " << c.desktop.width() << "x"
+        << c.desktop.height();
+}
+
+TEST(ColumnText, OneParagraphPerLineDecodedAsUtf8) {
+  EXPECT_EQ(monitor::columnText({"Name", "", "Door 1", "B\xc3\xbcro"}),
+            QString::fromUtf8("Name\n\nDoor 1\nB\xc3\xbcro"));
+  EXPECT_EQ(monitor::columnText({"Count"}), QStringLiteral("Count"));
+  EXPECT_EQ(monitor::columnText({}), QString());
+  // Bytes that are not UTF-8 show as the replacement character; nothing is dropped.
+  EXPECT_EQ(monitor::columnText({"a\xff"
+                                 "b",
+                                 "\xc3"}),
+            QString::fromUtf8("a\xef\xbf\xbd"
+                              "b\n\xef\xbf\xbd"));
+  const QString withNul = monitor::columnText({std::string("a\0b", 3)});
+  EXPECT_EQ(withNul.size(), 3);
+  EXPECT_EQ(withNul.at(1), QChar(u'\0'));
+}
+
+TEST(CaptionFont, ThirteenPixelsOfTheDefaultFaceThatAlwaysFit) {
+  const QFont base;
+  for (const QString &text :
+       {QStringLiteral("IP"), QStringLiteral("Port"), QStringLiteral("Password")}) {
+    const QFont font = monitor::captionFont(base, text, 56);
+    EXPECT_EQ(font.pixelSize(), 13);
+    EXPECT_EQ(font.family(), base.family());
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(text), 56) << text.toStdString();
+  }
+  // A caption with room to spare keeps the face's own width.
+  EXPECT_EQ(monitor::captionFont(base, QStringLiteral("IP"), 56).stretch(), base.stretch());
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "qt_printers.h"
+#include "window/unit1.h"
+
+#include <QStringList>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+
+// A fresh main window, shown (on the offscreen platform) so that its widgets have laid out.
+class ShownWindow : public testing::Test {
+protected:
+  void SetUp() override;
+
+  // Aims the window at a loopback port.
+  void pointAt(std::uint16_t port);
+  void pointAt(const QString &port);
+  // Presses the connect button with the mouse; the command runs before this returns.
+  void pressConnect();
+
+  TForm1 form;
+};
+
+// The lines a column shows.
+QStringList linesOf(const QTextEdit *column);
+
+// `text` with its first `from` replaced by `to`; fails the test when `from` is missing.
+std::string replacedOnce(std::string text, std::string_view from, std::string_view to);

@@ -1,0 +1,35 @@
+#include "window/command_outcome.h"
+
+namespace monitor {
+
+namespace {
+constexpr std::string_view kSuccessMarker = "<DigitalInput1>";
+constexpr std::string_view kLoginMarker = "<LoginKey>";
+} // namespace
+
+CommandOutcome judgeExchange(bool answered, std::string_view replyText) {
+  if (!answered)
+    return CommandOutcome::exchangeFailed;
+  if (replyText.find(kSuccessMarker) != std::string_view::npos)
+    return CommandOutcome::readingsReceived;
+  if (replyText.find(kLoginMarker) != std::string_view::npos)
+    return CommandOutcome::passwordRefused;
+  return CommandOutcome::replyUnrecognised;
+}
+
+std::optional<OutcomeTexts> outcomeTexts(CommandOutcome outcome) {
+  switch (outcome) {
+  case CommandOutcome::readingsReceived:
+    return OutcomeTexts{"Refresh", "Connection Established."};
+  case CommandOutcome::passwordRefused:
+    return OutcomeTexts{"Connect", "Wrong Password."};
+  case CommandOutcome::exchangeFailed:
+    return OutcomeTexts{"Connect", "Error connecting to server. Check IP/Port/Password fields "
+                                   "again! (Administrator could be logged in.)"};
+  case CommandOutcome::replyUnrecognised:
+    break;
+  }
+  return std::nullopt;
+}
+
+} // namespace monitor

@@ -1,0 +1,110 @@
+#include "window/unit1.h"
+
+#include "readings/reading_extraction.h"
+#include "window/busy_cursor.h"
+#include "window/caption_font.h"
+#include "window/column_format.h"
+#include "window/column_text.h"
+#include "window/command_outcome.h"
+#include "window/module_settings.h"
+#include "window/request_url.h"
+#include "window/window_placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <memory>
+#include <utility>
+
+TForm1 *Form1 = nullptr;
+device::ReplyLines *result_string_list = nullptr;
+std::string url;
+
+namespace {
+
+// Gives result_string_list a fresh, empty list for one command and releases it on every path
+// out of the command, an exception included.
+class CommandReplyLines {
+public:
+  CommandReplyLines() : lines_(std::make_unique<device::ReplyLines>()) {
+    result_string_list = lines_.get();
+  }
+  ~CommandReplyLines() { result_string_list = nullptr; }
+  CommandReplyLines(const CommandReplyLines &) = delete;
+  CommandReplyLines &operator=(const CommandReplyLines &) = delete;
+
+private:
+  std::unique_ptr<device::ReplyLines> lines_;
+};
+
+QString fromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent) {
+  // A dialog-like frame: title and close button only; the size is fixed in unit1.ui.
+  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                 Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setupUi(this);
+
+  // The address and password boxes are empty in unit1.ui: they start with the build-time
+  // settings QX40_MODULE_ADDRESS and QX40_MODULE_PASSWORD.
+  ipTextBox->setText(QString::fromUtf8(monitor::kModuleAddress));
+  passwordTextBox->setText(QString::fromUtf8(monitor::kModulePassword));
+
+  for (QLabel *caption : {Label2, Label3, Label4})
+    caption->setFont(monitor::captionFont(caption->font(), caption->text(), caption->width()));
+  for (QTextEdit *numbers : {Memo1, Memo5, Memo9})
+    monitor::formatColumn(numbers, Qt::AlignRight);
+  for (QTextEdit *readings : {diNameMemo, diValueMemo, diCountMemo, aiNameMemo, aiValueMemo,
+                              aiCountMemo, tiNameMemo, tiValueMemo})
+    monitor::formatColumn(readings, Qt::AlignHCenter);
+
+  move(monitor::centredTopLeft(QGuiApplication::primaryScreen()->virtualGeometry(), size()));
+  connectButton->setFocus();
+
+  QObject::connect(connectButton, &QPushButton::clicked, this,
+                   [this] { connectButtonClick(connectButton); });
+  FormCreate(this);
+}
+
+void TForm1::FormCreate(QObject * /*Sender*/) {}
+
+void TForm1::connectButtonClick(QObject * /*Sender*/) {
+  connect();
+}
+
+void TForm1::connect() {
+  url = monitor::requestUrl(ipTextBox->text().toStdString(), portTextBox->text().toStdString(),
+                            passwordTextBox->text().toStdString());
+  const CommandReplyLines replyLines;
+
+  bool answered = false;
+  {
+    // The exchange blocks the UI thread; the busy cursor says so.
+    const monitor::BusyCursor busy;
+    answered = device::getStatusDocument(url, *result_string_list);
+  }
+
+  const monitor::CommandOutcome outcome =
+      monitor::judgeExchange(answered, device::replyText(*result_string_list));
+  if (outcome == monitor::CommandOutcome::readingsReceived)
+    getValues();
+  if (const auto texts = monitor::outcomeTexts(outcome)) {
+    connectButton->setText(fromUtf8(texts->caption));
+    statusLabel->setText(fromUtf8(texts->status));
+  }
+}
+
+void TForm1::getValues() {
+  const readings::ReadingColumns columns =
+      readings::extractReadings(device::replyText(*result_string_list));
+  const std::pair<QTextEdit *, const std::vector<std::string> &> targets[] = {
+      {diNameMemo, columns.diName},   {diValueMemo, columns.diValue},
+      {diCountMemo, columns.diCount}, {aiNameMemo, columns.aiName},
+      {aiValueMemo, columns.aiValue}, {aiCountMemo, columns.aiMeasure},
+      {tiNameMemo, columns.tiName},   {tiValueMemo, columns.tiValue}};
+  for (const auto &[column, lines] : targets)
+    column->setPlainText(monitor::columnText(lines));
+}
