@@ -1,9 +1,6 @@
 #include "current_state.h"
 
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
-#include <stdexcept>
 
 namespace readings_test {
 namespace {
@@ -15,15 +12,6 @@ std::vector<std::string> column(const char *heading, std::initializer_list<const
 }
 
 } // namespace
-
-std::string currentStateDocument() {
-  const char *path = QX40_TEST_DATA_DIR "/current_state.xml";
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    throw std::runtime_error(std::string("cannot read ") + path);
-  }
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 readings::ReadingColumns currentStateColumns() {
   readings::ReadingColumns columns;

@@ -6,11 +6,8 @@
 
 namespace readings_test {
 
-// tests/data/current_state.xml, byte for byte. Its lines already end in CR LF, so the file
-// is its own reply text.
-std::string currentStateDocument();
-
-// What the reading columns show for that document.
+// What the reading columns show for tests/data/current_state.xml (testsupport::statusDocument()).
+// Its lines already end in CR LF, so the file is its own reply text.
 readings::ReadingColumns currentStateColumns();
 
 } // namespace readings_test

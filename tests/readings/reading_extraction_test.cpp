@@ -1,6 +1,7 @@
 #include "current_state.h"
 #include "readings/reading_extraction.h"
 #include "same_columns.h"
+#include "scripted_server.h"
 
 #include <array>
 #include <cstddef>
@@ -17,7 +18,7 @@ namespace {
 using namespace std::string_literals;
 using readings::ReadingColumns;
 using readings_test::currentStateColumns;
-using readings_test::currentStateDocument;
+using testsupport::statusDocument;
 using Column = std::vector<std::string> ReadingColumns::*;
 
 constexpr std::array digitalColumns{&ReadingColumns::diName, &ReadingColumns::diValue,
@@ -72,7 +73,7 @@ void cutAfter(std::string &text, std::string_view after, std::string_view last) 
 }
 
 TEST(CurrentStateDocument, KeepsCrLfLineEnds) {
-  const std::string document = currentStateDocument();
+  const std::string document = statusDocument();
   ASSERT_FALSE(document.empty());
   for (std::size_t at = document.find('\n'); at != std::string::npos;
        at = document.find('\n', at + 1)) {
@@ -83,9 +84,9 @@ TEST(CurrentStateDocument, KeepsCrLfLineEnds) {
 }
 
 TEST(ExtractReadings, FillsEveryColumnFromACompleteDocument) {
-  const ReadingColumns columns = readings::extractReadings(currentStateDocument());
+  const ReadingColumns columns = readings::extractReadings(statusDocument());
 
-  readings_test::expectSameColumns(columns, currentStateColumns());
+  testsupport::expectSameColumns(columns, currentStateColumns());
   EXPECT_EQ(columns.diName.size(), 2U + 16U);
   EXPECT_EQ(columns.aiMeasure.size(), 2U + 8U);
   EXPECT_EQ(columns.tiValue.size(), 2U + 8U);
@@ -101,12 +102,12 @@ struct DocumentCase {
 class ExtractReadingsCase : public testing::TestWithParam<DocumentCase> {};
 
 TEST_P(ExtractReadingsCase, ShowsTheDocumentRowByRow) {
-  std::string document = currentStateDocument();
+  std::string document = statusDocument();
   GetParam().changeDocument(document);
   ReadingColumns expected = currentStateColumns();
   GetParam().changeExpected(expected);
 
-  readings_test::expectSameColumns(readings::extractReadings(document), expected);
+  testsupport::expectSameColumns(readings::extractReadings(document), expected);
 }
 
 std::string garbage() {

@@ -3,6 +3,7 @@
 #include "device/status_exchange.h"
 #include "readings/reading_extraction.h"
 #include "same_columns.h"
+#include "scripted_server.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -24,11 +25,11 @@ class ModuleLineEnds : public testing::TestWithParam<char> {};
 
 // The reply text turns every line end into CR LF, so the element patterns still match.
 TEST_P(ModuleLineEnds, GiveTheSameReadingsThroughTheReplyText) {
-  const std::string body = withLineEnds(readings_test::currentStateDocument(), GetParam());
+  const std::string body = withLineEnds(testsupport::statusDocument(), GetParam());
   const std::string text = device::replyText(device::bodyLines(body));
 
-  readings_test::expectSameColumns(readings::extractReadings(text),
-                                   readings_test::currentStateColumns());
+  testsupport::expectSameColumns(readings::extractReadings(text),
+                                 readings_test::currentStateColumns());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModuleLineEnds, testing::Values('\n', '\r'),

@@ -3,6 +3,7 @@
 #include "device/status_exchange.h"
 #include "loopback_client.h"
 #include "readings/reading_extraction.h"
+#include "same_columns.h"
 #include "sim_process.h"
 #include "sim_record.h"
 
@@ -20,23 +21,12 @@ namespace {
 using namespace std::chrono_literals;
 using sim_test::LoopbackConnection;
 using sim_test::SimProcess;
+using testsupport::expectSameColumns;
 
 constexpr auto kDataWait = 5s;
 constexpr auto kShortDataWait = 1s;
 const std::string kStatusTarget = "/current_state.xml?pw=pelto";
 const std::string kStatusRequest = "GET " + kStatusTarget + " HTTP/1.0\r\n\r\n";
-
-void expectSameColumns(const readings::ReadingColumns &actual,
-                       const readings::ReadingColumns &expected) {
-  EXPECT_EQ(actual.diName, expected.diName);
-  EXPECT_EQ(actual.diValue, expected.diValue);
-  EXPECT_EQ(actual.diCount, expected.diCount);
-  EXPECT_EQ(actual.aiName, expected.aiName);
-  EXPECT_EQ(actual.aiValue, expected.aiValue);
-  EXPECT_EQ(actual.aiMeasure, expected.aiMeasure);
-  EXPECT_EQ(actual.tiName, expected.tiName);
-  EXPECT_EQ(actual.tiValue, expected.tiValue);
-}
 
 std::filesystem::path makeScratchDir() {
   auto pattern = (std::filesystem::path(testing::TempDir()) / "qx40-sim-XXXXXX").string();

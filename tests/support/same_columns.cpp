@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace readings_test {
+namespace testsupport {
 
 void expectSameColumns(const readings::ReadingColumns &actual,
                        const readings::ReadingColumns &expected) {
@@ -16,4 +16,4 @@ void expectSameColumns(const readings::ReadingColumns &actual,
   EXPECT_EQ(actual.tiValue, expected.tiValue);
 }
 
-} // namespace readings_test
+} // namespace testsupport
