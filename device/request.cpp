@@ -24,6 +24,10 @@ std::string composeRequest(const UrlParts &parts) {
   return request;
 }
 
+bool fitsRequestLine(const UrlParts &parts) {
+  return parts.target.find_first_of("\r\n") == std::string::npos;
+}
+
 std::string base64Encode(std::string_view bytes) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

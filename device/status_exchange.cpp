@@ -13,6 +13,9 @@ namespace device {
 namespace {
 
 std::optional<std::string> fetchBody(const UrlParts &parts, std::chrono::milliseconds dataWait) {
+  if (!fitsRequestLine(parts)) {
+    return std::nullopt;
+  }
   SocketSource connection(dataWait);
   if (!connection.connect(parts.host, parts.port) || !connection.send(composeRequest(parts))) {
     return std::nullopt;

@@ -192,7 +192,7 @@ TEST(ExchangeConnection, SendToModuleThatNeverReadsIsBounded) {
   EXPECT_EQ(lines, ReplyLines{"kept"});
 }
 
-TEST(ExchangeConnection, UnusablePortTextsSendNothing) {
+TEST(ExchangeConnection, UnusableAddressesSendNothing) {
   ts::ScriptedServer server({ts::send(ts::httpReply("ok"))}, {.deadline = 3s});
   const std::string port = std::to_string(server.port());
   const std::string urls[] = {
@@ -202,6 +202,9 @@ TEST(ExchangeConnection, UnusablePortTextsSendNothing) {
       // An address text with a port of its own, and one with a scheme of its own.
       "http://127.0.0.1:" + port + ":9696/current_state.xml?pw=",
       "http://http://127.0.0.1:" + port + ":9696/current_state.xml?pw=",
+      // A line break would end the request line early and add lines to the request.
+      "http://127.0.0.1:" + port + "/current_state.xml?pw=x\r\nX-Injected: 1",
+      "http://127.0.0.1:" + port + "/current_state.xml?pw=x\ny",
       // A NUL would cut the address to one that answers.
       "http://127.0.0.1" + std::string("\0x", 2) + ":" + port + "/current_state.xml?pw=",
   };
