@@ -16,10 +16,11 @@ bool sameText(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
 }
 
+// The iterator form of std::search: clang 14, which builds the fuzz targets, cannot compile
+// std::ranges::search over libstdc++ 12.
 bool containsText(std::string_view text, std::string_view word) {
-  return !std::ranges::search(text, word, [](char x, char y) {
-            return lower(x) == lower(y);
-          }).empty();
+  return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                     [](char x, char y) { return lower(x) == lower(y); }) != text.end();
 }
 
 std::string_view trimmed(std::string_view text) {

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs the whole test suite.
+# Sets up what is missing, builds, and runs the whole test suite: a bounded fuzzing run, the suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then the suite on the release build.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/setup.sh" release
+"$root/tools/run-fuzz.sh"
+"$root/tools/run-sanitizers.sh"
 cd "$root"
 QT_QPA_PLATFORM=offscreen ctest --preset release -j "$(nproc)"

@@ -1,0 +1,83 @@
+// The reply reader on any bytes, split anywhere, ending in any way.
+//
+// Input: byte 0 picks how the data ends (close, reset, stall), byte 1 how many piece sizes follow
+// (0 to 7), then those piece sizes, then the reply.
+
+#include "device/reply_reader.h"
+#include "fuzz_check.h"
+#include "split_source.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using device::ReadStatus;
+using Body = std::optional<std::string>;
+
+constexpr ReadStatus kEnds[] = {ReadStatus::closed, ReadStatus::reset, ReadStatus::timeout};
+constexpr std::string_view kWhole;
+constexpr std::string_view kByteByByte("\0", 1);
+
+struct Script {
+  ReadStatus end = ReadStatus::closed;
+  std::string_view pieceSizes;
+  std::string_view reply;
+};
+
+std::size_t byteValue(char c) {
+  return static_cast<unsigned char>(c);
+}
+
+Script parse(std::string_view input) {
+  Script script;
+  if (input.empty()) {
+    return script;
+  }
+  script.end = kEnds[byteValue(input.front()) % std::size(kEnds)];
+  input.remove_prefix(1);
+  if (input.empty()) {
+    return script;
+  }
+  const std::size_t count = std::min(byteValue(input.front()) % 8, input.size() - 1);
+  script.pieceSizes = input.substr(1, count);
+  script.reply = input.substr(1 + count);
+  return script;
+}
+
+Body readSplit(std::string_view reply, std::string_view pieceSizes, ReadStatus end) {
+  fuzz::SplitSource source(reply, pieceSizes, end);
+  Body body = device::readReplyBody(source);
+  fuzz::require(!source.askedForNothing(), "every read offers room for at least one byte");
+  fuzz::require(source.readsAfterEnd() <= 1, "the end of the data is waited for only once");
+  fuzz::require(end != ReadStatus::timeout || !body || source.readsAfterEnd() == 0,
+                "a complete reply never waits for more data");
+  // Memory follows what arrived: a body holds received bytes, plus at most the CR LF that ends
+  // the first line of a reply without status line.
+  fuzz::require(!body || body->size() <= reply.size() + 2, "the body grows only with the bytes");
+  return body;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const Script script = parse(std::string_view(reinterpret_cast<const char *>(data), size));
+  const Body split = readSplit(script.reply, script.pieceSizes, script.end);
+  fuzz::require(readSplit(script.reply, kWhole, script.end) == split,
+                "split bytes give the same result as one piece");
+  fuzz::require(readSplit(script.reply, kByteByByte, script.end) == split,
+                "split bytes give the same result as byte by byte");
+
+  // Whether the data ends by close or by reset never matters; a stall matters only to a reply
+  // that was not complete before it.
+  const Body closed = readSplit(script.reply, kWhole, ReadStatus::closed);
+  fuzz::require(readSplit(script.reply, kWhole, ReadStatus::reset) == closed,
+                "a reset ends the data as a close does");
+  const Body stalled = readSplit(script.reply, kWhole, ReadStatus::timeout);
+  fuzz::require(!stalled || stalled == closed, "a reply complete before a stall stays complete");
+  return 0;
+}
