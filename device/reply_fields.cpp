@@ -31,14 +31,18 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The whole text as an unsigned number in `base`; empty when anything else is in it or it
-// does not fit.
+// The whole text as an unsigned number in `base`; empty when anything else is in it. A number
+// too large for 64 bits gives the largest value: no reply can be that long, so a length or a
+// chunk that size is never complete.
 std::optional<std::uint64_t> wholeNumber(std::string_view text, int base) {
   std::uint64_t value = 0;
   const char *end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value, base);
-  if (text.empty() || error != std::errc() || stop != end) {
+  if (text.empty() || stop != end) {
     return std::nullopt;
+  }
+  if (error == std::errc::result_out_of_range) {
+    return std::numeric_limits<std::uint64_t>::max();
   }
   return value;
 }

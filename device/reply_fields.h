@@ -16,13 +16,13 @@ int statusCode(std::string_view statusLine);
 bool continuesHeader(std::string_view line);
 
 // The size at the start of a chunk-size line: the text before its first space or ';', trimmed,
-// as hexadecimal. Empty when it holds no hexadecimal number (or one too large to be real).
+// as hexadecimal. Empty when it holds no hexadecimal number.
 std::optional<std::uint64_t> chunkSize(std::string_view line);
 
 // How the body is delimited, from the headers seen so far.
 struct BodyFraming {
-  // From a Content-Length that is a decimal number; any other value (a sign, a unit, one too
-  // large for 64 bits) counts as no length, so the body runs until the connection ends.
+  // From a Content-Length that is a decimal number; any other value (a sign, a unit) counts as
+  // no length, so the body runs until the connection ends.
   std::optional<std::uint64_t> length;
   bool chunked = false; // a Transfer-Encoding naming "chunked" beats a length
 
