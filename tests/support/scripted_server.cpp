@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -20,6 +21,13 @@ using Clock = std::chrono::steady_clock;
 int pollTimeout(Clock::time_point until) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
   return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60000));
+}
+
+// A client that stops reading must not hold a send past the server's own deadline.
+void boundSends(int connection, Clock::time_point until) {
+  const int left = std::max(pollTimeout(until), 1);
+  const timeval limit{left / 1000, (left % 1000) * 1000};
+  ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
 bool endsHead(const std::string &bytes) {
@@ -112,6 +120,7 @@ void ScriptedServer::run() {
     if (connection < 0) {
       continue;
     }
+    boundSends(connection, deadline_);
     bool first = false;
     {
       std::lock_guard lock(mutex_);
