@@ -10,7 +10,7 @@ constexpr std::size_t kPieceSize = 64 * 1024;
 
 } // namespace
 
-ReplyBytes::ReplyBytes(ByteSource &source) : source_(source), buffer_(kPieceSize) {}
+ReplyBytes::ReplyBytes(ByteSource &source) : source_(source), buffer_(new char[kPieceSize]) {}
 
 bool ReplyBytes::fill() {
   if (next_ < filled_) {
@@ -19,7 +19,7 @@ bool ReplyBytes::fill() {
   if (end_) {
     return false;
   }
-  const ReadResult got = source_.read(buffer_);
+  const ReadResult got = source_.read({buffer_.get(), kPieceSize});
   if (got.status != ReadStatus::data) {
     end_ = got.status;
     return false;
@@ -40,8 +40,8 @@ ReplyBytes::LineEnd ReplyBytes::readLine(std::string &line) {
   line.clear();
   dropPartner();
   while (fill()) {
-    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(next_);
-    const auto last = buffer_.begin() + static_cast<std::ptrdiff_t>(filled_);
+    const char *first = buffer_.get() + next_;
+    const char *last = buffer_.get() + filled_;
     const auto lineBreak = std::find_if(first, last, [](char c) { return c == '\r' || c == '\n'; });
     line.append(first, lineBreak);
     next_ += static_cast<std::size_t>(lineBreak - first);
@@ -54,19 +54,13 @@ ReplyBytes::LineEnd ReplyBytes::readLine(std::string &line) {
   return *end_ == ReadStatus::timeout ? LineEnd::stalled : LineEnd::finished;
 }
 
-void ReplyBytes::rawFollows() {
-  if (partner_ == '\r') {
-    partner_ = 0;
-  }
-}
-
 std::size_t ReplyBytes::appendRaw(std::string &body, std::uint64_t limit) {
   dropPartner();
   if (!fill()) {
     return 0;
   }
   const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(limit, filled_ - next_));
-  body.append(buffer_.data() + next_, count);
+  body.append(buffer_.get() + next_, count);
   next_ += count;
   return count;
 }

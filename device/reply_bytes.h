@@ -3,9 +3,9 @@
 #include "device/byte_source.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace device {
 
@@ -14,8 +14,8 @@ namespace device {
 // A line ends at CR LF, LF CR, a lone CR or a lone LF. Whether the byte after a CR or LF is its
 // partner is decided only when the next line or piece is asked for, never by waiting for it, so a
 // reply that is complete never waits and the outcome does not depend on how the bytes were split.
-// When raw bytes follow a line (a body, chunk data), only an LF directly after a CR still belongs
-// to the line end: a CR after an LF is body.
+// That holds for raw bytes after a line too (a body, chunk data): the partner is looked for only
+// when those bytes are asked for, which a body of no bytes never does.
 class ReplyBytes {
 public:
   enum class LineEnd {
@@ -27,8 +27,6 @@ public:
   explicit ReplyBytes(ByteSource &source);
 
   LineEnd readLine(std::string &line);
-  // Says that raw bytes, not another line, follow the line just read.
-  void rawFollows();
   // Appends to `body` what is buffered or arrives in one wait, at most `limit` (> 0) bytes;
   // returns how many were appended, 0 when the data ended.
   std::size_t appendRaw(std::string &body, std::uint64_t limit);
@@ -40,7 +38,7 @@ private:
   void dropPartner();
 
   ByteSource &source_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_; // left uninitialised: only what arrives is written
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
   std::optional<ReadStatus> end_;

@@ -60,7 +60,6 @@ Body byChunks(ReplyBytes &bytes) {
     if (!size || *size == 0) {
       return body;
     }
-    bytes.rawFollows();
     if (!appendExactly(bytes, body, *size)) {
       return std::nullopt;
     }
@@ -80,7 +79,6 @@ std::optional<std::string> readReplyBody(ByteSource &source) {
     }
     if (!isStatusLine(line)) {
       // No status line and no headers: everything, this line first, is body until the end.
-      bytes.rawFollows();
       return untilClose(bytes, line + "\r\n");
     }
     if (end != LineEnd::terminator) {
@@ -107,7 +105,6 @@ std::optional<std::string> readReplyBody(ByteSource &source) {
     }
     header = std::move(line);
   }
-  bytes.rawFollows();
 
   if (code == 204 || code == 304) {
     return std::string();

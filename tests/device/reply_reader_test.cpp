@@ -52,9 +52,9 @@ const ReplyCase kCases[] = {
     {"LastLengthHeaderCounts", kHead + "Content-Length: 2\r\nContent-Length: 4\r\n\r\nhello",
      kStall, "hell"},
 
-    // The byte after the header-ending line break: only an LF after a CR belongs to it.
+    // The byte after the header-ending line break: LF after CR and CR after LF belong to it.
     {"BodyStartingWithLfAfterCrlf", kHead + "Content-Length: 2\r\n\r\n\nb", kStall, "\nb"},
-    {"BodyStartingWithCrAfterLf", "HTTP/1.0 200 OK\nContent-Length: 2\n\n\rb", kStall, "\rb"},
+    {"BodyAfterLfCrLines", "HTTP/1.0 200 OK\n\rContent-Length: 2\n\r\n\rab", kStall, "ab"},
     {"BodyAfterCrOnlyLines", "HTTP/1.0 200 OK\rContent-Length: 2\r\r\nab", kStall, "ab"},
     {"LfCrEndsHeaderLines", "HTTP/1.0 200 OK\n\rContent-Length: 2\n\r\nab", kStall, "ab"},
 
@@ -65,8 +65,10 @@ const ReplyCase kCases[] = {
      "0123456789"},
     {"ChunkedLfOnly", "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n5\nhello\n\n\n1\n!\n0\n",
      kStall, "hello!"},
-    {"ChunkDataStartingWithLineBreaks", kChunked + "2\r\n\r\n\r\n2\n\r\n\n0\r\n", kStall,
-     "\r\n\r\n"},
+    {"ChunkDataStartingWithLineBreaks", kChunked + "2\r\n\r\n\r\n2\n\n\n\n0\r\n", kStall,
+     "\r\n\n\n"},
+    {"ChunkedLfCrLines", "HTTP/1.1 200 OK\n\rTransfer-Encoding: chunked\n\r\n\r2\n\rab\n\r0\n\r",
+     kStall, "ab"},
     {"ChunkedWinsOverLengthBefore",
      kHead + "Content-Length: 3\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n4\r\nabcd\r\n0\r\n",
      kStall, "abcd"},
@@ -117,7 +119,7 @@ const ReplyCase kCases[] = {
     {"NoStatusLineReset", "<Doc>\n<a>", kReset, "<Doc>\r\n<a>"},
     {"NoStatusLineStalls", "<Doc>\r\n", kStall, kFails},
     {"NoStatusLineSkipsLeadingEmptyLines", "\r\n\n\r<Doc>\r<a>", kClose, "<Doc>\r\n<a>"},
-    {"NoStatusLineFirstLineLfThenCr", "a\n\rb", kClose, "a\r\n\rb"},
+    {"NoStatusLineFirstLineEndsAtLfCr", "a\n\rb", kClose, "a\r\nb"},
     {"NoStatusLineSingleLineWithoutBreak", "abc", kClose, "abc\r\n"},
 
     // Nothing usable came back.
