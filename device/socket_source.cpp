@@ -63,7 +63,9 @@ void SocketSource::finish() {
   // Unread bytes at close would make the system answer with a reset, so what is already here is
   // read and dropped first. Only that much: nothing more is waited for.
   std::size_t pending = socket_.available(ignored);
-  socket_.non_blocking(true, ignored);
+  if (pending != 0) {
+    socket_.non_blocking(true, ignored);
+  }
   std::array<char, 4096> scrap;
   while (pending != 0) {
     std::error_code error;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -35,6 +36,11 @@ TEST_P(ReplyLines, SplitsBodyAndJoinsWithCrLf) {
   const auto lines = device::bodyLines(GetParam().body);
   EXPECT_EQ(lines, GetParam().lines);
   EXPECT_EQ(device::replyText(lines), GetParam().text);
+}
+
+// A default view has no data pointer at all; the sanitizer build shows a search that reads it.
+TEST(ReplyLinesOfNothing, DefaultViewGivesNoLines) {
+  EXPECT_TRUE(device::bodyLines(std::string_view{}).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, ReplyLines, testing::ValuesIn(kCases),

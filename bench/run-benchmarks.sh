@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the benchmarks, runs them all on loopback and prints one table of our figures against
+# the baselines'. Whole-process figures (peak memory of large bodies, start-up) come from
+# separate processes. Results (JSON and raw lines) stay in build/bench/results.
+#
+#   bench/run-benchmarks.sh [repetitions]      (default 10)
+set -euo pipefail
+
+repetitions="${1:-10}"
+source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="$source_dir/build/bench"
+results="$build_dir/results"
+programs="$build_dir/bench"
+
+cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX40_BUILD_BENCH=ON \
+  >/dev/null
+cmake --build "$build_dir" -j 6 >/dev/null
+rm -rf "$results"
+mkdir -p "$results"
+
+# Repetitions interleaved at random, so load from elsewhere on the machine hits every
+# contender alike; medians are compared.
+google_benchmark() {
+  local program="$1" name="$2"
+  "$programs/$program" --benchmark_repetitions="$repetitions" \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_out="$results/$name.json" --benchmark_out_format=json \
+    >/dev/null 2>"$results/$name.log"
+}
+
+echo "exchange: ours, libcurl, bare socket" >&2
+google_benchmark qx40_bench_exchange exchange
+echo "in-memory: extraction, reply lines, reply text" >&2
+google_benchmark qx40_bench_text text
+
+echo "large until-close bodies, one process each under /usr/bin/time -v" >&2
+for mebibytes in 64 256; do
+  for run in 1 2 3; do
+    for client in curl ours-body ours-lines; do
+      report="$results/time-$client-$mebibytes-$run.txt"
+      /usr/bin/time -v -o "$report" "$programs/qx40_bench_large_body" "$client" "$mebibytes" \
+        >"$results/large-$client-$mebibytes-$run.txt"
+    done
+  done
+done
+
+if [[ -x "$programs/qx40_bench_startup" ]]; then
+  echo "start-up to the window shown (offscreen)" >&2
+  XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}" google_benchmark qx40_bench_startup startup
+fi
+
+python3 "$source_dir/bench/make_table.py" "$results"

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace bench {
+
+// The least any client can do: connect to 127.0.0.1, write the request, read until the peer
+// closes, parse nothing. Returns the bytes read; -1 when the connection failed.
+long long bareSocketGet(std::uint16_t port, std::string_view request);
+
+} // namespace bench
