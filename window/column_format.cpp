@@ -1,5 +1,8 @@
 #include "window/column_format.h"
 
+#include <QFontMetrics>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextOption>
@@ -7,8 +10,22 @@
 namespace monitor {
 
 namespace {
+
 // Qt's default of 4 pixels on each side leaves too little room in a 24-pixel column.
 constexpr qreal kColumnTextMargin = 1;
+
+// A character that the column's font lacks is drawn from a fallback font, which may stand
+// taller (a CJK name gains two pixels with DejaVu Sans); its row would then push every row
+// below it out of line. A fixed line height keeps the rows on one pitch.
+void levelRows(QTextEdit *column) {
+  QTextDocument *document = column->document();
+  QTextBlockFormat row;
+  row.setLineHeight(QFontMetrics(document->defaultFont()).height(), QTextBlockFormat::FixedHeight);
+  QTextCursor all(document);
+  all.select(QTextCursor::Document);
+  all.mergeBlockFormat(row);
+}
+
 } // namespace
 
 void formatColumn(QTextEdit *column, Qt::Alignment alignment) {
@@ -19,6 +36,13 @@ void formatColumn(QTextEdit *column, Qt::Alignment alignment) {
   QTextOption option = document->defaultTextOption();
   option.setAlignment(alignment);
   document->setDefaultTextOption(option);
+  levelRows(column);
+}
+
+void setColumnText(QTextEdit *column, const QString &text) {
+  // setPlainText drops the paragraph formats, so the rows are levelled again.
+  column->setPlainText(text);
+  levelRows(column);
 }
 
 } // namespace monitor

@@ -106,5 +106,5 @@ void TForm1::getValues() {
       {aiValueMemo, columns.aiValue}, {aiCountMemo, columns.aiMeasure},
       {tiNameMemo, columns.tiName},   {tiValueMemo, columns.tiValue}};
   for (const auto &[column, lines] : targets)
-    column->setPlainText(monitor::columnText(lines));
+    monitor::setColumnText(column, monitor::columnText(lines));
 }

@@ -5,6 +5,8 @@
 #include "scripted_server.h"
 #include "window_fixture.h"
 
+#include <vector>
+
 namespace {
 
 class GetValues : public ShownWindow {
@@ -93,6 +95,25 @@ TEST_F(GetValues, ALongNameWrapsInsideItsColumn) {
   EXPECT_LE(names->document()->size().width(), names->viewport()->width());
   // The rows below it no longer stand level with their numbers.
   EXPECT_GT(rowTop(names, 3), rowTop(form.Memo1, 3));
+}
+
+TEST_F(GetValues, NamesDrawnFromAFallbackFontTakeNoMoreRoom) {
+  const auto rowTops = [this] {
+    std::vector<int> tops;
+    for (int row = 0; row < form.diNameMemo->document()->blockCount(); ++row)
+      tops.push_back(rowTop(form.diNameMemo, row));
+    return tops;
+  };
+  showReply(testsupport::statusDocument());
+  const std::vector<int> latin = rowTops();
+  // Short names in a script the default face lacks, so that another font draws them.
+  showReply(replacedOnce(replacedOnce(testsupport::statusDocument(), "<Name>Door 1<",
+                                      "<Name>\xe6\xa8\xa1\xe5\x9d\x97<"),
+                         "<Name>Door 2<", "<Name>\xe5\x85\xa5\xe5\x8f\xa3<"));
+  const std::vector<int> mixed = rowTops();
+  ASSERT_EQ(mixed.size(), latin.size());
+  for (std::size_t row = 4; row < latin.size(); ++row)
+    EXPECT_EQ(mixed[row], latin[row]) << "row " << row;
 }
 
 TEST_F(GetValues, ShowsTheBytesAsUtf8) {

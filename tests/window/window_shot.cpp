@@ -20,6 +20,8 @@ int main(int argc, char **argv) {
   testsupport::ScriptedServer server(
       {testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
   TForm1 window;
+  // The address box starts with the build's module address, which need not be loopback.
+  window.ipTextBox->setText(QStringLiteral("127.0.0.1"));
   window.portTextBox->setText(QString::number(server.port()));
   window.show();
   if (!QTest::qWaitForWindowExposed(&window))
