@@ -26,17 +26,6 @@ private:
   int fd_;
 };
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
-
 } // namespace
 
 long long bareSocketGet(std::uint16_t port, std::string_view request) {
@@ -50,7 +39,7 @@ long long bareSocketGet(std::uint16_t port, std::string_view request) {
   if (socket.get() < 0 ||
       ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0 ||
       ::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-      !writeAll(socket.get(), request)) {
+      !sendAll(socket.get(), request)) {
     return -1;
   }
   std::array<char, 64 * 1024> buffer;
@@ -65,6 +54,17 @@ long long bareSocketGet(std::uint16_t port, std::string_view request) {
     }
     total += got;
   }
+}
+
+bool sendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
 }
 
 } // namespace bench

@@ -10,4 +10,7 @@ namespace bench {
 // closes, parse nothing. Returns the bytes read; -1 when the connection failed.
 long long bareSocketGet(std::uint16_t port, std::string_view request);
 
+// Writes all of `bytes` to a connected socket; false when the connection failed.
+bool sendAll(int fd, std::string_view bytes);
+
 } // namespace bench

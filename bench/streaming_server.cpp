@@ -1,5 +1,7 @@
 #include "streaming_server.h"
 
+#include "socket_floor.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,17 +23,6 @@ bool waitReadable(int fd, Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   pollfd wanted{fd, POLLIN, 0};
   return left.count() > 0 && ::poll(&wanted, 1, static_cast<int>(left.count())) == 1;
-}
-
-bool sendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
 }
 
 void readRequestHead(int fd, Clock::time_point deadline) {

@@ -15,10 +15,6 @@ using testsupport::ScriptedServer;
 using testsupport::send;
 using testsupport::statusDocument;
 
-const QString kConnectionError = QStringLiteral(
-    "Error connecting to server. Check IP/Port/Password fields again! (Administrator could be "
-    "logged in.)");
-
 struct BoxText {
   const char *name;
   QString text;

@@ -14,9 +14,6 @@ using testsupport::ScriptedServer;
 using testsupport::send;
 using testsupport::statusDocument;
 
-const QString kConnectionError = QStringLiteral(
-    "Error connecting to server. Check IP/Port/Password fields again! (Administrator could be "
-    "logged in.)");
 const std::string kLoginPage =
     "<html><body><form>\r\n<LoginKey>4F1A</LoginKey>\r\n</form></body></html>\r\n";
 const std::string kNotFoundPage = "<html><body>404 Not Found</body></html>\r\n";

@@ -9,6 +9,11 @@
 #include <string>
 #include <string_view>
 
+// The status text of a failed exchange.
+inline const QString kConnectionError = QStringLiteral(
+    "Error connecting to server. Check IP/Port/Password fields again! (Administrator could be "
+    "logged in.)");
+
 // A fresh main window, shown (on the offscreen platform) so that its widgets have laid out.
 class ShownWindow : public testing::Test {
 protected:

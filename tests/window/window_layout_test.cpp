@@ -54,9 +54,6 @@ constexpr Place kLayout[] = {
     {"statusLabel", "Form1", 11, 508, 453, 15},
 };
 
-const char kConnectionError[] = "Error connecting to server. Check IP/Port/Password fields "
-                                "again! (Administrator could be logged in.)";
-
 using WindowLayout = ShownWindow;
 
 // The public fields, by the names they must carry.
@@ -196,7 +193,7 @@ TEST_F(WindowLayout, CaptionLabelsUseTheDefaultFaceAtThirteenPixelsAndFit) {
 TEST_F(WindowLayout, LabelsKeepTheirSizeWhateverTheirText) {
   for (QLabel *label : {form.statusLabel, form.Label2, form.Label3, form.Label4}) {
     const QSize before = label->size();
-    label->setText(QString::fromLatin1(kConnectionError));
+    label->setText(kConnectionError);
     EXPECT_EQ(label->size(), before) << label->objectName().toStdString();
   }
 }
@@ -206,7 +203,7 @@ TEST_F(WindowLayout, StatusLineShowsOneCentredLineCutAtBothEdges) {
   EXPECT_FALSE(status->wordWrap());
   EXPECT_EQ(status->alignment(), Qt::AlignCenter);
 
-  status->setText(QString::fromLatin1(kConnectionError));
+  status->setText(kConnectionError);
   ASSERT_GT(status->fontMetrics().horizontalAdvance(status->text()), status->width())
       << "the error text fits this font, so it cannot show being cut";
   // Ink in a strip at each edge: the centred text runs out of the box on both sides.
