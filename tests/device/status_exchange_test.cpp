@@ -205,6 +205,9 @@ TEST(ExchangeConnection, UnusableAddressesSendNothing) {
       // A line break would end the request line early and add lines to the request.
       "http://127.0.0.1:" + port + "/current_state.xml?pw=x\r\nX-Injected: 1",
       "http://127.0.0.1:" + port + "/current_state.xml?pw=x\ny",
+      // A host that cannot be resolved: a label longer than 63 bytes, which the resolver turns
+      // down without asking a name server.
+      "http://" + std::string(64, 'a') + ".test:" + port + "/current_state.xml?pw=",
       // A NUL would cut the address to one that answers.
       "http://127.0.0.1" + std::string("\0x", 2) + ":" + port + "/current_state.xml?pw=",
   };
