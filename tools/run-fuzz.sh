@@ -27,8 +27,9 @@ mkdir -p "$crashes"
 # and lines follow the input (at most 16 KiB) only.
 declare -A malloc_limit_mb=([reply_reader]=1 [reading_extraction]=8)
 
+targets=(reply_reader reading_extraction)
 pids=()
-for target in reply_reader reading_extraction; do
+for target in "${targets[@]}"; do
   cp -r "tests/fuzz/corpus/$target" "$work/$target"
   "build/fuzz/tests/fuzz/qx40_${target}_fuzz" "$work/$target" \
     -max_total_time="$seconds" -max_len=16384 -timeout=10 \
@@ -39,8 +40,8 @@ for target in reply_reader reading_extraction; do
 done
 
 status=0
-index=0
-for target in reply_reader reading_extraction; do
+for index in "${!targets[@]}"; do
+  target="${targets[$index]}"
   if wait "${pids[$index]}"; then
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target.log")"
     echo "run-fuzz: $target: no fault in ${runs:-?} inputs (${seconds} s)"
@@ -49,6 +50,5 @@ for target in reply_reader reading_extraction; do
     echo "run-fuzz: $target: FAILED; the input is in $crashes/"
     status=1
   fi
-  index=$((index + 1))
 done
 exit "$status"

@@ -2,12 +2,16 @@
 
 namespace monitor {
 
+QString utf8Text(std::string_view bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
 QString columnText(const std::vector<std::string> &lines) {
   QString text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0)
       text += QLatin1Char('\n');
-    text += QString::fromUtf8(lines[i].data(), static_cast<qsizetype>(lines[i].size()));
+    text += utf8Text(lines[i]);
   }
   return text;
 }

@@ -36,10 +36,6 @@ private:
   std::unique_ptr<device::ReplyLines> lines_;
 };
 
-QString fromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent) {
@@ -92,8 +88,8 @@ void TForm1::connect() {
   if (outcome == monitor::CommandOutcome::readingsReceived)
     getValues();
   if (const auto texts = monitor::outcomeTexts(outcome)) {
-    connectButton->setText(fromUtf8(texts->caption));
-    statusLabel->setText(fromUtf8(texts->status));
+    connectButton->setText(monitor::utf8Text(texts->caption));
+    statusLabel->setText(monitor::utf8Text(texts->status));
   }
 }
 
