@@ -1,13 +1,70 @@
-# `cpack -G DEB` in the build directory makes an installable Debian package of the monitor.
-set(CPACK_PACKAGE_NAME "qx40-monitor")
-set(CPACK_PACKAGE_VENDOR "QX-40 Monitor developers")
-set(CPACK_PACKAGE_CONTACT "QX-40 Monitor developers <maintainers@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop monitor for the QX-40 network input module")
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+# `cpack` in the build directory makes two Debian packages in one run: qx40-monitor (the
+# window with its menu entry, icons, metadata and manual page) and qx40-sim (the module
+# simulator, for trying the monitor or one's own scripts without the hardware).
+include(GNUInstallDirs)
+
 set(CPACK_GENERATOR "DEB")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL monitor)
+if(QX40_BUILD_TOOLS)
+  list(APPEND CPACK_COMPONENTS_ALL sim)
+endif()
+set(CPACK_PACKAGE_VENDOR "QX-40 Monitor authors")
+set(CPACK_PACKAGE_CONTACT "QX-40 Monitor authors <qx40-monitor@example.org>")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
-# Run-time dependencies come from the libraries the program really links.
+set(CPACK_DEBIAN_PACKAGE_SECTION "net")
+set(CPACK_STRIP_FILES ON)
+# Run-time dependencies come from the libraries the programs really link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+
+set(CPACK_DEBIAN_MONITOR_PACKAGE_NAME "qx40-monitor")
+set(CPACK_DEBIAN_MONITOR_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_MONITOR_PACKAGE_SUGGESTS "qx40-sim")
+set(CPACK_DEBIAN_MONITOR_DESCRIPTION [[desktop monitor for the QX-40 network input module
+QX-40 Monitor reads an Orvane QX-40 network input module over HTTP and shows,
+in one window, the name and value of each of its 16 digital, 8 analog and 8
+temperature inputs, with the counter of every digital input and the measure of
+every analog one. Type the module's address, port and password and press
+Connect; every further press reads the inputs again.
+
+The package qx40-sim provides a simulated module for trying the monitor
+without the hardware.]])
+
+set(CPACK_DEBIAN_SIM_PACKAGE_NAME "qx40-sim")
+set(CPACK_DEBIAN_SIM_DESCRIPTION [[simulated QX-40 network input module
+qx40-sim answers HTTP requests on a local address the way an Orvane QX-40
+network input module does: the status document with input values that change
+from request to request, the login page for a wrong password. Options give
+other line ends, chunked or close-delimited bodies, kept-open connections,
+delays, stalls and resets, and a record of every reading served.
+
+It lets one try QX-40 Monitor, or test one's own scripts against the module's
+protocol, without the hardware.]])
+
+# The copyright file (Debian's machine-readable form) carries the text of LICENSE below its
+# copyright line, each line indented and empty lines as " .".
+file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" qx40_license_lines)
+list(FILTER qx40_license_lines INCLUDE REGEX "^Copyright \\(c\\) ")
+string(REGEX REPLACE "^Copyright \\(c\\) " "" qx40_copyright "${qx40_license_lines}")
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" qx40_license)
+string(REGEX REPLACE "^.*\nCopyright [^\n]*\n\n" "" qx40_license "${qx40_license}")
+string(STRIP "${qx40_license}" qx40_license)
+string(REGEX REPLACE "\n\n" "\n.\n" qx40_license "${qx40_license}")
+string(REPLACE "\n" "\n " qx40_license " ${qx40_license}")
+
+# Each package's copyright file and changelog, in usr/share/doc/PACKAGE.
+function(qx40_package_documents qx40_package component)
+  set(folder "${PROJECT_BINARY_DIR}/package/${qx40_package}")
+  configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/deb-copyright.in" "${folder}/copyright" @ONLY)
+  configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/deb-changelog.in" "${folder}/changelog" @ONLY)
+  qx40_gzip("${folder}/changelog" "${qx40_package}_changelog")
+  install(FILES "${folder}/copyright" "${folder}/changelog.gz"
+    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${qx40_package}" COMPONENT ${component})
+endfunction()
+qx40_package_documents(qx40-monitor monitor)
+if(QX40_BUILD_TOOLS)
+  qx40_package_documents(qx40-sim sim)
+endif()
+
 include(CPack)

@@ -6,6 +6,7 @@
 #include "window/column_format.h"
 #include "window/column_text.h"
 #include "window/command_outcome.h"
+#include "window/logo_choice.h"
 #include "window/module_settings.h"
 #include "window/request_url.h"
 #include "window/window_placement.h"
@@ -48,6 +49,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
   // settings QX40_MODULE_ADDRESS and QX40_MODULE_PASSWORD.
   ipTextBox->setText(QString::fromUtf8(monitor::kModuleAddress));
   passwordTextBox->setText(QString::fromUtf8(monitor::kModulePassword));
+  monitor::showLogoForPalette(Image1);
 
   for (QLabel *caption : {Label2, Label3, Label4})
     caption->setFont(monitor::captionFont(caption->font(), caption->text(), caption->width()));

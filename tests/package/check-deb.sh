@@ -1,32 +1,112 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a finished build, unpacks it into a scratch folder and checks
-# that it holds the program, its menu entry and icon, and that the program starts from there.
+# Builds both Debian packages from a finished build in one cpack run and checks them as Debian
+# and a user would: lintian on both, the menu entry and the software-centre metadata through
+# their validators, the files each package holds, one version throughout, and each program
+# started from a scratch root into which both packages are unpacked.
 # Usage: check-deb.sh BUILD_DIR
 set -euo pipefail
 build="$1"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+sim_pid=""
+cleanup() {
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+# The validators are in tools/packages.txt; without one its check is skipped, and says so.
+have() {
+  command -v "$1" >/dev/null || { echo "SKIPPED $2: $1 is not installed (Debian package $3)"; return 1; }
+}
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >/dev/null
-deb="$(ls "$work"/out/qx40-monitor_*.deb)"
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
+monitor_deb="$(ls "$work"/out/qx40-monitor_*.deb)"
+sim_deb="$(ls "$work"/out/qx40-sim_*.deb)"
+version="$(dpkg-deb -f "$monitor_deb" Version)"
+[ "$(dpkg-deb -f "$sim_deb" Version)" = "$version" ] || fail "the two packages' versions differ"
 
-depends="$(dpkg-deb -f "$deb" Depends)"
-case "$depends" in
+if have lintian "Debian's package checks" lintian; then
+  lintian --fail-on error,warning "$monitor_deb" "$sim_deb" ||
+    fail "lintian finds errors or warnings in the packages (above)"
+fi
+
+case "$(dpkg-deb -f "$monitor_deb" Depends)" in
   *libqt6widgets6*) ;;
-  *) echo "package does not depend on Qt Widgets: $depends" >&2; exit 1 ;;
+  *) fail "qx40-monitor does not depend on Qt Widgets" ;;
 esac
 
-dpkg-deb -x "$deb" "$work/root"
-for file in usr/bin/qx40-monitor usr/share/applications/qx40-monitor.desktop \
-            usr/share/icons/hicolor/32x32/apps/qx40-monitor.png; do
-  [ -e "$work/root/$file" ] || { echo "missing from the package: $file" >&2; exit 1; }
+# Each file in the package it belongs to.
+holds() {
+  local deb="$1" file
+  shift
+  local listing
+  listing="$(dpkg-deb -c "$deb")"
+  for file in "$@"; do
+    grep -q " \./$file\$" <<<"$listing" || fail "missing from $(basename "$deb"): $file"
+  done
+}
+icons=(usr/share/icons/hicolor/scalable/apps/qx40-monitor.svg)
+for size in 16 22 24 32 48 64 128 256; do
+  icons+=("usr/share/icons/hicolor/${size}x${size}/apps/qx40-monitor.png")
 done
+holds "$monitor_deb" usr/bin/qx40-monitor usr/share/applications/qx40-monitor.desktop \
+  usr/share/metainfo/io.github.qx40monitor.Monitor.metainfo.xml "${icons[@]}" \
+  usr/share/man/man1/qx40-monitor.1.gz \
+  usr/share/doc/qx40-monitor/copyright usr/share/doc/qx40-monitor/changelog.gz
+holds "$sim_deb" usr/bin/qx40-sim usr/share/man/man1/qx40-sim.1.gz \
+  usr/share/doc/qx40-sim/copyright usr/share/doc/qx40-sim/changelog.gz
+
+root="$work/root"
+dpkg-deb -x "$monitor_deb" "$root"
+dpkg-deb -x "$sim_deb" "$root"
+
+if have desktop-file-validate "the menu entry check" desktop-file-utils; then
+  hints="$(desktop-file-validate "$root/usr/share/applications/qx40-monitor.desktop" 2>&1)" ||
+    fail "$hints"
+  [ -z "$hints" ] || fail "desktop-file-validate: $hints"
+fi
+if have appstreamcli "the metadata check" appstream; then
+  # validate-tree also finds the desktop entry and the icons that the metadata refers to.
+  appstreamcli validate-tree --no-net "$root" >"$work/appstream.log" 2>&1 ||
+    fail "appstreamcli: $(cat "$work/appstream.log")"
+fi
+
+# One version: the packages', the metadata's, the manual pages' and the simulator's own.
+grep -q "<release version=\"$version\"" \
+  "$root/usr/share/metainfo/io.github.qx40monitor.Monitor.metainfo.xml" ||
+  fail "the metadata does not name release $version"
+for program in qx40-monitor qx40-sim; do
+  zcat "$root/usr/share/man/man1/$program.1.gz" | head -n 1 | grep -qF "\"$program $version\"" ||
+    fail "the manual page of $program does not carry version $version"
+done
+sim_version="$("$root/usr/bin/qx40-sim" --version)"
+[ "$sim_version" = "qx40-sim $version" ] || fail "qx40-sim --version says '$sim_version'"
 
 # The window stays open until closed, so a program still running after a few seconds has started.
 status=0
-QT_QPA_PLATFORM=offscreen timeout 3 "$work/root/usr/bin/qx40-monitor" || status=$?
-if [ "$status" -ne 124 ]; then
-  echo "the packaged program ended on its own with status $status" >&2
-  exit 1
-fi
-echo "package ok: $(basename "$deb")"
+QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/qx40-monitor" || status=$?
+[ "$status" -eq 124 ] || fail "the packaged monitor ended on its own with status $status"
+
+# The simulator answers one status request.
+"$root/usr/bin/qx40-sim" --port 0 --exit-after 20 >"$work/sim.log" 2>&1 &
+sim_pid=$!
+port=""
+for _ in $(seq 50); do
+  port="$(sed -n 's/^qx40-sim listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/sim.log")"
+  [ -n "$port" ] && break
+  kill -0 "$sim_pid" 2>/dev/null || fail "the packaged simulator did not start: $(cat "$work/sim.log")"
+  sleep 0.1
+done
+[ -n "$port" ] || fail "the packaged simulator did not say where it listens"
+reply="$(timeout 10 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"
+  printf "GET /current_state.xml?pw=pelto HTTP/1.0\r\n\r\n" >&3
+  cat <&3' _ "$port")" || fail "no reply from the packaged simulator"
+grep -q "<DigitalInput1>" <<<"$reply" || fail "the packaged simulator sent no status document"
+
+echo "packages ok: $(basename "$monitor_deb") $(basename "$sim_deb")"

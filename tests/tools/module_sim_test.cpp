@@ -2,6 +2,7 @@
 // exchange and extraction read back exactly the readings the simulator served.
 #include "device/status_exchange.h"
 #include "loopback_client.h"
+#include "qx40_version.h"
 #include "readings/reading_extraction.h"
 #include "same_columns.h"
 #include "sim_process.h"
@@ -411,9 +412,15 @@ TEST_F(SimTest, HelpListsEveryOption) {
   EXPECT_EQ(run.exitStatus, 0);
   for (const char *option : {"--bind", "--port", "--password", "--line-ends", "--body",
                              "--keep-open", "--no-status-line", "--delay", "--stall", "--reset",
-                             "--exit-after", "--record", "--help"}) {
+                             "--exit-after", "--record", "--help", "--version"}) {
     EXPECT_NE(run.standardOutput.find(option), std::string::npos) << option;
   }
+}
+
+TEST_F(SimTest, VersionIsTheProjectVersion) {
+  const auto run = sim_test::runSimToEnd({"--version", "--port", "0", "--exit-after", "5"}, scratch_);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, std::string("qx40-sim ") + qx40::kVersion + "\n");
 }
 
 struct BadOptions {

@@ -234,7 +234,7 @@ TEST_F(WindowLayout, EditBoxesAreCentredAndThePasswordEchoesStars) {
 
 TEST_F(WindowLayout, LogoAtItsOwnSizeFromTheTopLeftAndTheProgramIcon) {
   ASSERT_FALSE(form.Image1->pixmap().isNull());
-  EXPECT_EQ(form.Image1->pixmap().size(), QSize(224, 46));
+  EXPECT_EQ(form.Image1->pixmap().deviceIndependentSize(), QSizeF(224, 46));
   EXPECT_TRUE(form.Image1->pixmap().hasAlphaChannel());
   EXPECT_FALSE(form.Image1->hasScaledContents());
   EXPECT_EQ(form.Image1->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask),

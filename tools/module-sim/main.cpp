@@ -1,4 +1,5 @@
 // qx40-sim: a stand-in for the QX-40 module, for demos and tests without the hardware.
+#include "qx40_version.h"
 #include "reading_record.h"
 #include "sim_options.h"
 #include "sim_server.h"
@@ -50,6 +51,10 @@ int main(int argc, char **argv) {
   }
   if (options.showHelp) {
     std::cout << sim::simUsage();
+    return 0;
+  }
+  if (options.showVersion) {
+    std::cout << "qx40-sim " << qx40::kVersion << '\n';
     return 0;
   }
   try {

@@ -133,6 +133,9 @@ SimOptions parseSimOptions(std::span<char *const> arguments) {
     if (name == "--help" || name == "-h") {
       reader.expectNoValue();
       options.showHelp = true;
+    } else if (name == "--version") {
+      reader.expectNoValue();
+      options.showVersion = true;
     } else if (name == "--bind") {
       options.bindAddress = parseBindAddress(reader.value());
     } else if (name == "--port") {
@@ -195,6 +198,7 @@ request to request; a wrong password returns the login page, any other path a 40
   --exit-after SECONDS stop by itself after SECONDS
   --record FILE        append the readings of every status document served to FILE
   --help               show this text
+  --version            show the version
 
 Once listening it prints one line, "qx40-sim listening on ADDR:PORT", and serves until
 Ctrl-C, SIGTERM or --exit-after. --keep-open, --stall and --reset exclude each other.

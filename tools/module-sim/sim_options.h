@@ -20,6 +20,7 @@ enum class ReplyEnding {
 
 struct SimOptions {
   bool showHelp = false;
+  bool showVersion = false;
   std::string bindAddress = "127.0.0.1";
   unsigned short port = 9696;
   std::string password = "pelto";
