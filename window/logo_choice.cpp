@@ -14,6 +14,13 @@ double linearChannel(double channel) {
   return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
+// WCAG 2 relative luminance of an sRGB colour: 0 for black to 1 for white.
+double relativeLuminance(const QColor &colour) {
+  const QColor rgb = colour.toRgb();
+  return 0.2126 * linearChannel(rgb.redF()) + 0.7152 * linearChannel(rgb.greenF()) +
+         0.0722 * linearChannel(rgb.blueF());
+}
+
 void showLogo(QLabel *logo) {
   logo->setPixmap(logoPixmap(logo->palette().color(QPalette::Window), logo->devicePixelRatioF()));
 }
@@ -34,12 +41,6 @@ private:
 };
 
 } // namespace
-
-double relativeLuminance(const QColor &colour) {
-  const QColor rgb = colour.toRgb();
-  return 0.2126 * linearChannel(rgb.redF()) + 0.7152 * linearChannel(rgb.greenF()) +
-         0.0722 * linearChannel(rgb.blueF());
-}
 
 double contrastRatio(const QColor &first, const QColor &second) {
   const double a = relativeLuminance(first);

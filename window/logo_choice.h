@@ -8,8 +8,6 @@ class QLabel;
 
 namespace monitor {
 
-// WCAG 2 relative luminance of an sRGB colour: 0 for black to 1 for white.
-double relativeLuminance(const QColor &colour);
 // WCAG 2 contrast ratio of two colours: 1 (the same) to 21 (black and white).
 double contrastRatio(const QColor &first, const QColor &second);
 

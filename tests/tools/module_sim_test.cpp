@@ -418,7 +418,8 @@ TEST_F(SimTest, HelpListsEveryOption) {
 }
 
 TEST_F(SimTest, VersionIsTheProjectVersion) {
-  const auto run = sim_test::runSimToEnd({"--version", "--port", "0", "--exit-after", "5"}, scratch_);
+  const auto run =
+      sim_test::runSimToEnd({"--version", "--port", "0", "--exit-after", "5"}, scratch_);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardOutput, std::string("qx40-sim ") + qx40::kVersion + "\n");
 }

@@ -69,9 +69,9 @@ TEST(LogoContrast, EachPictureReadsOnItsWindowAndNotOnTheOther) {
     bool reads;
   };
   const Case cases[] = {
-      {"logo.png", lightWindow(), true},       {"logo@2x.png", lightWindow(), true},
-      {"logo-dark.png", darkWindow(), true},   {"logo-dark@2x.png", darkWindow(), true},
-      {"logo.png", darkWindow(), false},       {"logo-dark.png", lightWindow(), false},
+      {"logo.png", lightWindow(), true},     {"logo@2x.png", lightWindow(), true},
+      {"logo-dark.png", darkWindow(), true}, {"logo-dark@2x.png", darkWindow(), true},
+      {"logo.png", darkWindow(), false},     {"logo-dark.png", lightWindow(), false},
   };
   for (const Case &c : cases) {
     const QImage picture(QStringLiteral(":/qx40/") + QLatin1String(c.picture));
@@ -91,8 +91,10 @@ TEST(LogoContrast, EachPictureReadsOnItsWindowAndNotOnTheOther) {
 
 TEST(LogoChoice, LightLetteringWhereTheWindowContrastsMoreWithWhite) {
   const std::pair<QColor, const char *> cases[] = {
-      {lightWindow(), ":/qx40/logo.png"},    {QColor(Qt::white), ":/qx40/logo.png"},
-      {darkWindow(), ":/qx40/logo-dark.png"}, {QColor(Qt::black), ":/qx40/logo-dark.png"},
+      {lightWindow(), ":/qx40/logo.png"},
+      {QColor(Qt::white), ":/qx40/logo.png"},
+      {darkWindow(), ":/qx40/logo-dark.png"},
+      {QColor(Qt::black), ":/qx40/logo-dark.png"},
       // Either side of the grey that contrasts equally with black and white.
       {QColor(0x77, 0x77, 0x77), ":/qx40/logo.png"},
       {QColor(0x74, 0x74, 0x74), ":/qx40/logo-dark.png"},
@@ -103,7 +105,8 @@ TEST(LogoChoice, LightLetteringWhereTheWindowContrastsMoreWithWhite) {
 
 // The picture a window at `devicePixelRatio` should show.
 QImage expectedLogo(const char *name, qreal devicePixelRatio) {
-  const QString suffix = devicePixelRatio >= 1.5 ? QStringLiteral("@2x.png") : QStringLiteral(".png");
+  const QString suffix =
+      devicePixelRatio >= 1.5 ? QStringLiteral("@2x.png") : QStringLiteral(".png");
   return QImage(QStringLiteral(":/qx40/") + QLatin1String(name) + suffix)
       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

@@ -41,8 +41,8 @@ int main(int argc, char **argv) {
 
   std::optional<testsupport::ScriptedServer> server;
   if (port.isEmpty()) {
-    server.emplace(std::vector{
-        testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
+    server.emplace(
+        std::vector{testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
     port = QString::number(server->port());
   }
   TForm1 window;
