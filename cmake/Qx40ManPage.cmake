@@ -1,7 +1,7 @@
 include(GNUInstallDirs)
 
-# qx40_gzip(FILE TARGET): FILE.gz as Debian wants it (best compression, no name or time stamp),
-# made by TARGET with every build.
+# qx40_gzip(FILE TARGET): FILE.gz as Debian wants manual pages and changelogs (best
+# compression, no name or time stamp), made by TARGET with every build.
 function(qx40_gzip file target)
   add_custom_command(OUTPUT "${file}.gz"
     COMMAND gzip -9nkf "${file}"
