@@ -1,9 +1,10 @@
 #include "device/endpoint_lookup.h"
 
+#include "device/ascii_text.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <netdb.h>
 
@@ -28,7 +29,7 @@ std::optional<std::uint16_t> portNumber(const std::string &text) {
     return std::nullopt;
   }
   // Digits are read here rather than by the resolver, which would wrap 70000 round to 4464.
-  if (std::ranges::all_of(text, [](unsigned char c) { return std::isdigit(c) != 0; })) {
+  if (std::ranges::all_of(text, isAsciiDigit)) {
     unsigned long value = 0;
     const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || value == 0 || value > 65535) {

@@ -1,27 +1,12 @@
 #include "device/reply_fields.h"
 
-#include <algorithm>
-#include <cctype>
+#include "device/ascii_text.h"
+
 #include <charconv>
 #include <limits>
 
 namespace device {
 namespace {
-
-char lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
-}
-
-// The iterator form of std::search: clang 14, which builds the fuzz targets, cannot compile
-// std::ranges::search over libstdc++ 12.
-bool containsText(std::string_view text, std::string_view word) {
-  return std::search(text.begin(), text.end(), word.begin(), word.end(),
-                     [](char x, char y) { return lower(x) == lower(y); }) != text.end();
-}
 
 std::string_view trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -50,7 +35,7 @@ std::optional<std::uint64_t> wholeNumber(std::string_view text, int base) {
 } // namespace
 
 bool isStatusLine(std::string_view line) {
-  return sameText(line.substr(0, 5), "HTTP/");
+  return equalsIgnoringCase(line.substr(0, 5), "HTTP/");
 }
 
 int statusCode(std::string_view statusLine) {
@@ -79,11 +64,12 @@ void BodyFraming::take(std::string_view header) {
   }
   const std::string_view name = header.substr(0, colon);
   const std::string_view value = trimmed(header.substr(colon + 1));
-  if (sameText(name, "Content-Length")) {
+  if (equalsIgnoringCase(name, "Content-Length")) {
     if (const auto number = wholeNumber(value, 10)) {
       length = number;
     }
-  } else if (sameText(name, "Transfer-Encoding") && containsText(value, "chunked")) {
+  } else if (equalsIgnoringCase(name, "Transfer-Encoding") &&
+             containsIgnoringCase(value, "chunked")) {
     chunked = true;
   }
 }
