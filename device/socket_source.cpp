@@ -4,9 +4,28 @@
 
 #include <algorithm>
 #include <array>
-#include <asio/write.hpp>
+#include <optional>
+#ifdef __linux__
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
 
 namespace device {
+namespace {
+
+// Bytes handed to the system that the peer has not taken yet; empty where the system cannot say.
+std::optional<int> untakenBytes(asio::ip::tcp::socket &socket) {
+#ifdef __linux__
+  int count = 0;
+  if (::ioctl(socket.native_handle(), SIOCOUTQ, &count) == 0) {
+    return count;
+  }
+#endif
+  static_cast<void>(socket);
+  return std::nullopt;
+}
+
+} // namespace
 
 SocketSource::SocketSource(std::chrono::milliseconds dataWait)
     : dataWait_(dataWait), socket_(io_) {}
@@ -34,10 +53,40 @@ bool SocketSource::runWithinWait() {
 }
 
 bool SocketSource::send(std::string_view bytes) {
-  std::error_code error;
-  asio::async_write(socket_, asio::buffer(bytes.data(), bytes.size()),
-                    [&error](std::error_code result, std::size_t) { error = result; });
-  return runWithinWait() && !error;
+  // The system tells a writer of room only once much of its buffer has drained, so a module that
+  // reads slowly would look stalled long after it took more. When a wait passes without room, the
+  // bytes the module has not taken yet are counted instead: while that count falls, the module
+  // is still reading and the wait begins again.
+  while (!bytes.empty()) {
+    std::error_code error;
+    std::size_t written = 0;
+    socket_.async_write_some(asio::buffer(bytes.data(), bytes.size()),
+                             [&](std::error_code result, std::size_t count) {
+                               error = result;
+                               written = count;
+                             });
+    io_.restart();
+    auto untaken = untakenBytes(socket_);
+    for (;;) {
+      io_.run_for(dataWait_);
+      if (io_.stopped()) {
+        break;
+      }
+      const auto stillUntaken = untakenBytes(socket_);
+      if (!untaken || !stillUntaken || *stillUntaken >= *untaken) {
+        std::error_code ignored;
+        socket_.close(ignored);
+        io_.run();
+        return false;
+      }
+      untaken = stillUntaken;
+    }
+    if (error) {
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
 }
 
 ReadResult SocketSource::read(std::span<char> into) {

@@ -19,6 +19,8 @@ public:
 
   // Resolves and connects with a blocking connect: the timeout is the system's.
   bool connect(const std::string &host, const std::string &port);
+  // Each wait for the module to take more of the bytes lasts at most `dataWait`; a module that
+  // keeps taking them is never cut off.
   bool send(std::string_view bytes);
   ReadResult read(std::span<char> into) override;
   // After a complete reply: stops sending, drops the bytes already here, closes.

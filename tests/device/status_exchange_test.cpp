@@ -192,6 +192,18 @@ TEST(ExchangeConnection, SendToModuleThatNeverReadsIsBounded) {
   EXPECT_EQ(lines, ReplyLines{"kept"});
 }
 
+// The other side of the same rule: a module that reads a large request slowly but steadily is
+// never cut off, since each wait for it to take more lasts the data wait on its own. Its reply
+// is there from the start, so only the send is timed.
+TEST(ExchangeConnection, SendToModuleThatReadsSlowlyGoesOn) {
+  ts::ScriptedServer server({ts::send(ts::httpReply("ok")), ts::readSlowly(64 * 1024, 2ms)},
+                            {.readRequest = false, .deadline = 25s});
+  ReplyLines lines;
+  const std::string password(32 * 1024 * 1024, 'p');
+  EXPECT_TRUE(device::getStatusDocument(urlFor(server.port(), password), lines, 500ms));
+  EXPECT_EQ(lines, ReplyLines{"ok"});
+}
+
 TEST(ExchangeConnection, UnusableAddressesSendNothing) {
   ts::ScriptedServer server({ts::send(ts::httpReply("ok"))}, {.deadline = 3s});
   const std::string port = std::to_string(server.port());

@@ -18,20 +18,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int pollTimeout(Clock::time_point until) {
+std::chrono::milliseconds timeLeft(Clock::time_point until) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60000));
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+// One poll() call waits at most a minute (its int of milliseconds must not overflow); callers
+// poll again until their own deadline.
+int pollTimeout(Clock::time_point until) {
+  return static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeLeft(until).count(), 60000));
 }
 
 // A client that stops reading must not hold a send past the server's own deadline.
 void boundSends(int connection, Clock::time_point until) {
-  const int left = std::max(pollTimeout(until), 1);
-  const timeval limit{left / 1000, (left % 1000) * 1000};
+  const auto left = std::max(timeLeft(until), std::chrono::milliseconds(1));
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+  const timeval limit{static_cast<time_t>(seconds.count()),
+                      static_cast<suseconds_t>((left - seconds).count() * 1000)};
   ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
-bool endsHead(const std::string &bytes) {
-  return bytes.find("\r\n\r\n") != std::string::npos || bytes.find("\n\n") != std::string::npos;
+// Looks only at what arrived since `searched` bytes, less the three a head end may straddle, so
+// that a request of many pieces is not scanned again for every piece.
+bool endsHead(const std::string &bytes, std::size_t searched) {
+  const std::size_t from = searched < 3 ? 0 : searched - 3;
+  return bytes.find("\r\n\r\n", from) != std::string::npos ||
+         bytes.find("\n\n", from) != std::string::npos;
 }
 
 int listenOnLoopback(bool ipv6, std::uint16_t &port) {
@@ -39,6 +51,7 @@ int listenOnLoopback(bool ipv6, std::uint16_t &port) {
   if (fd < 0) {
     throw std::runtime_error("scripted server: socket() failed");
   }
+
   sockaddr_storage address{};
   socklen_t length = 0;
   if (ipv6) {
@@ -81,6 +94,9 @@ Step reset() {
 }
 Step hold() {
   return {Step::Kind::hold, {}};
+}
+Step readSlowly(std::size_t piece, std::chrono::milliseconds d) {
+  return {Step::Kind::readSlowly, {}, d, piece};
 }
 
 ScriptedServer::ScriptedServer(std::vector<Step> script, ServerOptions options)
@@ -168,6 +184,14 @@ void ScriptedServer::serve(int connection) {
       drainUntilPeerCloses(connection);
       ::close(connection);
       return;
+    case Step::Kind::readSlowly: {
+      // A small window, so that the system does not take the bytes on the reader's behalf.
+      const int size = static_cast<int>(step.piece);
+      ::setsockopt(connection, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+      drainUntilPeerCloses(connection, step.piece, step.duration);
+      ::close(connection);
+      return;
+    }
     }
   }
   closeOrderly(connection);
@@ -183,7 +207,9 @@ void ScriptedServer::closeOrderly(int connection) {
 
 bool ScriptedServer::readRequestHead(int connection, std::string &head) {
   char buffer[4096];
-  while (!endsHead(head)) {
+  std::size_t searched = 0;
+  while (!endsHead(head, searched)) {
+    searched = head.size();
     if (!waitReadable(connection, deadline_)) {
       return false;
     }
@@ -210,12 +236,14 @@ bool ScriptedServer::sendAll(int connection, std::string_view bytes) {
   return true;
 }
 
-void ScriptedServer::drainUntilPeerCloses(int connection) {
-  char buffer[4096];
+void ScriptedServer::drainUntilPeerCloses(int connection, std::size_t piece,
+                                          std::chrono::milliseconds pause) {
+  std::vector<char> buffer(piece);
   while (waitReadable(connection, deadline_)) {
-    if (::recv(connection, buffer, sizeof buffer, 0) <= 0) {
+    if (::recv(connection, buffer.data(), buffer.size(), 0) <= 0) {
       return;
     }
+    sleepUnlessStopped(pause);
   }
 }
 
@@ -226,10 +254,15 @@ bool ScriptedServer::waitReadable(int fd, Clock::time_point until) {
     if (ready < 0 && errno == EINTR) {
       continue;
     }
-    if (ready <= 0 || fds[1].revents != 0) {
+    if (ready < 0 || fds[1].revents != 0) {
       return false;
     }
-    return true;
+    if (ready > 0) {
+      return true;
+    }
+    if (Clock::now() >= until) {
+      return false;
+    }
   }
   return false;
 }

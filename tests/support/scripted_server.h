@@ -14,10 +14,11 @@ namespace testsupport {
 
 // One thing the server does on a connection. Built only through the functions below.
 struct Step {
-  enum class Kind { send, pause, close, reset, hold };
+  enum class Kind { send, pause, close, reset, hold, readSlowly };
   Kind kind;
   std::string bytes;
   std::chrono::milliseconds duration{0};
+  std::size_t piece = 0;
 };
 
 Step send(std::string bytes);            // write these bytes
@@ -26,6 +27,9 @@ Step close();                            // orderly close (FIN)
 Step reset();                            // SO_LINGER {1,0} then close: the peer sees a reset
 Step hold();                             // keep open, read and drop, until the client closes or
                                          // the server's own deadline passes
+// Like hold, but slowly and steadily, with a small receive buffer: `piece` bytes at most, then
+// a pause of `d`, again and again.
+Step readSlowly(std::size_t piece, std::chrono::milliseconds d);
 // A script that ends without close, reset or hold closes orderly.
 
 struct ServerOptions {
@@ -56,8 +60,9 @@ private:
   bool readRequestHead(int connection, std::string &head);
   bool sendAll(int connection, std::string_view bytes);
   void closeOrderly(int connection);
-  void drainUntilPeerCloses(int connection);
-  // Waits until fd is readable, the server is stopped or the deadline passed; true if readable.
+  void drainUntilPeerCloses(int connection, std::size_t piece = 4096,
+                            std::chrono::milliseconds pause = {});
+  // Waits until fd is readable, the server is stopped or `until` passed; true if readable.
   bool waitReadable(int fd, std::chrono::steady_clock::time_point until);
   void sleepUnlessStopped(std::chrono::milliseconds duration);
 
