@@ -55,16 +55,32 @@ std::optional<asio::ip::tcp::endpoint> lookUpEndpoint(asio::io_context &io, cons
     return std::nullopt;
   }
   asio::ip::tcp::resolver resolver(io);
-  // No address_configured flag: a machine with nothing but loopback must still reach ::1.
-  const auto flags = asio::ip::resolver_base::numeric_service;
-  for (const auto protocol : {asio::ip::tcp::v4(), asio::ip::tcp::v6()}) {
-    std::error_code error;
-    const auto results = resolver.resolve(protocol, host, std::to_string(*number), flags, error);
-    if (!error && !results.empty()) {
-      return results.begin()->endpoint();
+  const std::string service = std::to_string(*number);
+  return firstAddress([&](asio::ip::tcp protocol) {
+    // No address_configured flag: a machine with nothing but loopback must still reach ::1.
+    LookupAnswer answer;
+    const auto results = resolver.resolve(protocol, host, service,
+                                          asio::ip::resolver_base::numeric_service, answer.error);
+    if (!answer.error && !results.empty()) {
+      answer.first = results.begin()->endpoint();
     }
+    return answer;
+  });
+}
+
+std::optional<asio::ip::tcp::endpoint> firstAddress(const AddressQuestion &ask) {
+  const LookupAnswer ipv4 = ask(asio::ip::tcp::v4());
+  if (ipv4.first) {
+    return ipv4.first;
   }
-  return std::nullopt;
+  // The resolver's "no such name" and "no address of that kind" (an IPv6 literal asked for
+  // IPv4 gives the first); an empty answer says the same.
+  const bool noIpv4Address = !ipv4.error || ipv4.error == asio::error::host_not_found ||
+                             ipv4.error == asio::error::no_data;
+  if (!noIpv4Address) {
+    return std::nullopt;
+  }
+  return ask(asio::ip::tcp::v6()).first;
 }
 
 } // namespace device

@@ -2,9 +2,11 @@
 #include "device/request.h"
 #include "device/url_parts.h"
 
+#include <asio/ip/address.hpp>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -127,6 +129,36 @@ TEST(PortNumber, AcceptsOnlyUsablePorts) {
   for (const char *unusable : {"", "0", "65536", "70000", "99999999999999999999", "-1", "+80",
                                " 80", "80 ", "9696:9696", "no-such-service"}) {
     EXPECT_EQ(device::portNumber(unusable), std::nullopt) << unusable;
+  }
+}
+
+// The resolver is played by a script here: no name server is asked.
+TEST(FirstAddress, AsksForIpv6OnlyWhenTheHostHasNoIpv4Address) {
+  using asio::ip::tcp;
+  const tcp::endpoint ipv4(asio::ip::make_address("192.0.2.7"), 9696);
+  const tcp::endpoint ipv6(asio::ip::make_address("2001:db8::7"), 9696);
+  const struct {
+    const char *name;
+    device::LookupAnswer ipv4Answer;
+    std::vector<int> askedFamilies;
+    std::optional<tcp::endpoint> chosen;
+  } cases[] = {
+      {"has IPv4", {{}, ipv4}, {AF_INET}, ipv4},
+      {"no such name", {asio::error::host_not_found, {}}, {AF_INET, AF_INET6}, ipv6},
+      {"no address of that kind", {asio::error::no_data, {}}, {AF_INET, AF_INET6}, ipv6},
+      {"empty answer", {{}, {}}, {AF_INET, AF_INET6}, ipv6},
+      // Asking again would block the window for a second resolver timeout.
+      {"name server timed out", {asio::error::host_not_found_try_again, {}}, {AF_INET}, {}},
+      {"name server failed", {asio::error::no_recovery, {}}, {AF_INET}, {}},
+  };
+  for (const auto &row : cases) {
+    std::vector<int> asked;
+    const auto chosen = device::firstAddress([&](tcp protocol) {
+      asked.push_back(protocol.family());
+      return protocol == tcp::v4() ? row.ipv4Answer : device::LookupAnswer{{}, ipv6};
+    });
+    EXPECT_EQ(asked, row.askedFamilies) << row.name;
+    EXPECT_EQ(chosen, row.chosen) << row.name;
   }
 }
 
