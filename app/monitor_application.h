@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-// The program's application object. An exception that escapes an event handler ends in the
-// default error report, a message box with its text, and the program goes on; nothing unwinds
-// into Qt's event loop.
+// The program's application object. The connect command reports its own failures; any other
+// exception that escapes an event handler ends here, as a last resort, in the same default
+// error report, and the program goes on; nothing unwinds into Qt's event loop.
 class MonitorApplication : public QApplication {
 public:
   MonitorApplication(int &argc, char **argv);

@@ -6,6 +6,7 @@
 #include "window/column_format.h"
 #include "window/column_text.h"
 #include "window/command_outcome.h"
+#include "window/error_report.h"
 #include "window/logo_choice.h"
 #include "window/module_settings.h"
 #include "window/request_url.h"
@@ -62,8 +63,15 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
   move(monitor::centredTopLeft(QGuiApplication::primaryScreen()->virtualGeometry(), size()));
   connectButton->setFocus();
 
-  QObject::connect(connectButton, &QPushButton::clicked, this,
-                   [this] { connectButtonClick(connectButton); });
+  QObject::connect(connectButton, &QPushButton::clicked, this, [this] {
+    // Qt's signal code must not be unwound: an unexpected failure of the command, after the
+    // command has released what it made, ends here in the default error report.
+    try {
+      connectButtonClick(connectButton);
+    } catch (...) {
+      monitor::reportCurrentException();
+    }
+  });
   FormCreate(this);
 }
 

@@ -1,11 +1,16 @@
-// The default error report: an exception that escapes an event handler shows a message box
-// with its text, and the program goes on.
+// The default error report: an exception that escapes an event handler, or the connect command,
+// shows a message box with its text, and the program goes on.
+#include "allocation_limit.h"
 #include "qt_printers.h"
+#include "scripted_server.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <new>
 #include <stdexcept>
@@ -27,9 +32,9 @@ public:
   }
 };
 
-// Sends `event` and returns the text of the message box it brought up, closing the box at
+// Runs `action` and returns the text of the message box it brought up, closing the box at
 // once; empty when no box came.
-QString reportedText(QObject *receiver, QEvent::Type type) {
+QString reportedText(const std::function<void()> &action) {
   QString text;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -39,9 +44,15 @@ QString reportedText(QObject *receiver, QEvent::Type type) {
     }
   });
   closer.start(10);
-  QEvent event(type);
-  QApplication::sendEvent(receiver, &event);
+  action();
   return text;
+}
+
+QString reportedText(QObject *receiver, QEvent::Type type) {
+  return reportedText([&] {
+    QEvent event(type);
+    QApplication::sendEvent(receiver, &event);
+  });
 }
 
 TEST(ErrorReport, AnEscapedExceptionShowsItsTextAndTheProgramGoesOn) {
@@ -52,6 +63,35 @@ TEST(ErrorReport, AnEscapedExceptionShowsItsTextAndTheProgramGoesOn) {
   QEvent later(QEvent::Type(QEvent::User + 2));
   EXPECT_TRUE(QApplication::sendEvent(&receiver, &later));
   EXPECT_EQ(receiver.handled, 1);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The command's own failure is reported where the click's signal calls it: nothing unwinds
+// through the button. A programmatic click has no event around it, so an exception that got
+// past the signal would reach the test here.
+class CommandFailure : public ShownWindow {};
+
+TEST_F(CommandFailure, ExhaustedMemoryIsReportedAndTheWindowGoesOn) {
+  const QString statusBefore = form.statusLabel->text();
+  {
+    testsupport::ScriptedServer server(
+        {testsupport::send(testsupport::httpReply(std::string(24 << 20, 'x')))});
+    pointAt(server.port());
+    const AllocationLimit limit(16 << 20);
+    QString text;
+    EXPECT_NO_THROW(text = reportedText([&] { form.connectButton->click(); }));
+    EXPECT_EQ(text, QStringLiteral("std::bad_alloc"));
+  }
+  EXPECT_EQ(result_string_list, nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(form.connectButton->isDown());
+  EXPECT_EQ(form.statusLabel->text(), statusBefore);
+
+  testsupport::ScriptedServer server(
+      {testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
+  pointAt(server.port());
+  pressConnect();
+  EXPECT_EQ(form.statusLabel->text(), QStringLiteral("Connection Established."));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
