@@ -8,9 +8,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-75}"
 
+# tools/setup.sh installs clang (tools/packages.txt); a fuzzing run that quietly did nothing
+# would pass for one that found nothing.
 if ! command -v clang++ >/dev/null 2>&1; then
-  echo "run-fuzz: skipped: clang not found"
-  exit 0
+  echo "run-fuzz: clang++ not found; run tools/setup.sh first" >&2
+  exit 1
 fi
 
 cd "$root"
