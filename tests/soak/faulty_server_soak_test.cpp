@@ -3,11 +3,16 @@
 #include "fault_plan.h"
 #include "scripted_server.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -19,16 +24,27 @@ constexpr int kExchanges = 1000;
 // pauses of the plans.
 constexpr auto kDataWait = 200ms;
 
-// QX40_SOAK_SEED replays a run that failed.
+// QX40_SOAK_SEED replays a run that failed; without it every run picks a new seed.
 unsigned runSeed() {
-  if (const char *seed = std::getenv("QX40_SOAK_SEED")) {
-    return static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
+  if (const char *text = std::getenv("QX40_SOAK_SEED")) {
+    const std::string_view digits(text);
+    unsigned seed = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seed);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
+      throw std::invalid_argument("QX40_SOAK_SEED is not a whole number: '" + std::string(digits) +
+                                  "'");
+    }
+    return seed;
   }
   return std::random_device{}();
 }
 
 TEST(FaultySoak, EveryExchangeIsJudgedAsTheServerChose) {
   const unsigned seed = runSeed();
+  // In the output of every run, passed or failed, so that any run can be replayed.
+  std::cout << "faulty server soak: seed " << seed << " (QX40_SOAK_SEED=" << seed << " replays it)"
+            << std::endl;
+  RecordProperty("seed", std::to_string(seed));
   SCOPED_TRACE("seed " + std::to_string(seed) + " (set QX40_SOAK_SEED to replay it)");
   std::mt19937 random(seed);
   const std::string document = testsupport::statusDocument();
