@@ -1,6 +1,7 @@
 #include "device/endpoint_lookup.h"
 #include "device/request.h"
 #include "device/url_parts.h"
+#include "request_tail.h"
 
 #include <asio/ip/address.hpp>
 #include <gtest/gtest.h>
@@ -10,11 +11,6 @@
 
 namespace {
 
-const std::string kTail = "Keep-Alive: 300\r\n"
-                          "Connection: keep-alive\r\n"
-                          "User-Agent: Mozilla/4.0 (compatible; Synapse)\r\n"
-                          "\r\n";
-
 struct RequestCase {
   const char *name;
   std::string url;
@@ -23,34 +19,36 @@ struct RequestCase {
 
 const RequestCase kRequests[] = {
     {"DefaultPort", "http://192.168.0.50:9696/current_state.xml?pw=admin",
-     "GET /current_state.xml?pw=admin HTTP/1.0\r\nHost: 192.168.0.50:9696\r\n" + kTail},
+     "GET /current_state.xml?pw=admin HTTP/1.0\r\nHost: 192.168.0.50:9696\r\n" + kRequestTail},
     {"Port80Omitted", "http://192.168.0.50:80/current_state.xml?pw=admin",
-     "GET /current_state.xml?pw=admin HTTP/1.0\r\nHost: 192.168.0.50\r\n" + kTail},
+     "GET /current_state.xml?pw=admin HTTP/1.0\r\nHost: 192.168.0.50\r\n" + kRequestTail},
     {"PortWithLeadingZeroKept", "http://device:080/current_state.xml?pw=",
-     "GET /current_state.xml?pw= HTTP/1.0\r\nHost: device:080\r\n" + kTail},
+     "GET /current_state.xml?pw= HTTP/1.0\r\nHost: device:080\r\n" + kRequestTail},
     {"EmptyAddressIsLocalhost", "http://:9696/current_state.xml?pw=",
-     "GET /current_state.xml?pw= HTTP/1.0\r\nHost: localhost:9696\r\n" + kTail},
+     "GET /current_state.xml?pw= HTTP/1.0\r\nHost: localhost:9696\r\n" + kRequestTail},
     {"Ipv6InBrackets", "http://[fe80::1]:9696/current_state.xml?pw=x",
-     "GET /current_state.xml?pw=x HTTP/1.0\r\nHost: [fe80::1]:9696\r\n" + kTail},
+     "GET /current_state.xml?pw=x HTTP/1.0\r\nHost: [fe80::1]:9696\r\n" + kRequestTail},
     {"Ipv6Port80", "http://[::1]:80/current_state.xml?pw=x",
-     "GET /current_state.xml?pw=x HTTP/1.0\r\nHost: [::1]\r\n" + kTail},
+     "GET /current_state.xml?pw=x HTTP/1.0\r\nHost: [::1]\r\n" + kRequestTail},
     {"PasswordVerbatim", "http://10.0.0.5:9696/current_state.xml?pw=a b&c#d?e/f@g%41%",
-     "GET /current_state.xml?pw=a b&c#d?e/f@g%41% HTTP/1.0\r\nHost: 10.0.0.5:9696\r\n" + kTail},
+     "GET /current_state.xml?pw=a b&c#d?e/f@g%41% HTTP/1.0\r\nHost: 10.0.0.5:9696\r\n" +
+         kRequestTail},
     {"PasswordUtf8Bytes", "http://10.0.0.5:9696/current_state.xml?pw=gr\xc3\xbc\xc3\x9f",
-     "GET /current_state.xml?pw=gr\xc3\xbc\xc3\x9f HTTP/1.0\r\nHost: 10.0.0.5:9696\r\n" + kTail},
+     "GET /current_state.xml?pw=gr\xc3\xbc\xc3\x9f HTTP/1.0\r\nHost: 10.0.0.5:9696\r\n" +
+         kRequestTail},
     {"AddressWithSlash", "http://10.0.0.5/x:9696/current_state.xml?pw=1",
-     "GET /x:9696/current_state.xml?pw=1 HTTP/1.0\r\nHost: 10.0.0.5\r\n" + kTail},
+     "GET /x:9696/current_state.xml?pw=1 HTTP/1.0\r\nHost: 10.0.0.5\r\n" + kRequestTail},
     {"UserAndSecret", "http://admin:p%40ss@10.0.0.5:9696/current_state.xml?pw=x",
      "GET /current_state.xml?pw=x HTTP/1.0\r\nHost: 10.0.0.5:9696\r\n"
      "Authorization: Basic YWRtaW46cEBzcw==\r\n" +
-         kTail},
+         kRequestTail},
     {"UserWithoutSecret", "http://admin@10.0.0.5:9696/current_state.xml?pw=x",
      "GET /current_state.xml?pw=x HTTP/1.0\r\nHost: 10.0.0.5:9696\r\n"
      "Authorization: Basic YWRtaW46\r\n" +
-         kTail},
+         kRequestTail},
     {"EmptyUserSendsNoAuthorization", "http://:secret@10.0.0.5:9696/current_state.xml?pw=x",
-     "GET /current_state.xml?pw=x HTTP/1.0\r\nHost: 10.0.0.5:9696\r\n" + kTail},
-    {"NoPathIsRoot", "10.0.0.5", "GET / HTTP/1.0\r\nHost: 10.0.0.5\r\n" + kTail},
+     "GET /current_state.xml?pw=x HTTP/1.0\r\nHost: 10.0.0.5:9696\r\n" + kRequestTail},
+    {"NoPathIsRoot", "10.0.0.5", "GET / HTTP/1.0\r\nHost: 10.0.0.5\r\n" + kRequestTail},
 };
 
 class RequestComposition : public testing::TestWithParam<RequestCase> {};

@@ -2,6 +2,7 @@
 #include "device/request.h"
 #include "device/status_exchange.h"
 #include "refusing_port.h"
+#include "request_tail.h"
 #include "scripted_server.h"
 
 #include <chrono>
@@ -133,11 +134,6 @@ TEST_P(ExchangeOverLoopback, JudgesReply) {
 
 INSTANTIATE_TEST_SUITE_P(Replies, ExchangeOverLoopback, testing::ValuesIn(socketCases()),
                          [](const auto &info) { return std::string(info.param.name); });
-
-const std::string kRequestTail = "Keep-Alive: 300\r\n"
-                                 "Connection: keep-alive\r\n"
-                                 "User-Agent: Mozilla/4.0 (compatible; Synapse)\r\n"
-                                 "\r\n";
 
 TEST(ExchangeRequest, SendsPasswordExactlyAsTyped) {
   ts::ScriptedServer server({ts::send(ts::httpReply("ok"))});

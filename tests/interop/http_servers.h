@@ -13,15 +13,23 @@
 
 namespace interop {
 
-// One real HTTP server that serves the files of `root` on 127.0.0.1.
+// How a server is started: its command line and what it needs in its environment.
+struct ServerLaunch {
+  std::vector<std::string> command;
+  std::vector<std::string> environment; // "NAME=value"
+};
+
+// One real HTTP server that serves the files of `root` on 127.0.0.1. It is handed a socket
+// already listening on `port` as descriptor 3, so no port is ever guessed.
 struct HttpServerKind {
   std::string name;    // test name
   std::string program; // looked up with findProgram()
-  // The command line serving `root` on `port`; may write its configuration into `scratch`.
-  std::function<std::vector<std::string>(const std::filesystem::path &program,
-                                         const ScratchDir &scratch,
-                                         const std::filesystem::path &root, std::uint16_t port)>
-      command;
+  // The launch serving `root` on the socket of `port`; may write its configuration into
+  // `scratch`.
+  std::function<ServerLaunch(const std::filesystem::path &program,
+                             const testsupport::ScratchDir &scratch,
+                             const std::filesystem::path &root, std::uint16_t port)>
+      launch;
 };
 
 // Shows the kind by its name in test output.
@@ -35,9 +43,11 @@ struct RunningServer {
   std::uint16_t port;
 };
 
-// Starts the server on a free loopback port and returns once it accepts connections, trying a
-// few ports in case another process takes one first. Throws with the server's log on failure.
+// Starts the server on a loopback socket of its own. Connections queue on the socket from the
+// start, so there is nothing to wait for; should the server fail, its end closes the socket and
+// a connection to it is refused or reset.
 RunningServer startHttpServer(const HttpServerKind &kind, const std::filesystem::path &program,
-                              const ScratchDir &scratch, const std::filesystem::path &root);
+                              const testsupport::ScratchDir &scratch,
+                              const std::filesystem::path &root);
 
 } // namespace interop

@@ -58,7 +58,7 @@ protected:
   }
 
   const std::string document_ = testsupport::statusDocument();
-  interop::ScratchDir scratch_;
+  testsupport::ScratchDir scratch_;
   interop::RunningServer server_{};
 };
 

@@ -15,6 +15,7 @@ namespace interop {
 namespace {
 
 constexpr auto kStopWait = std::chrono::seconds(5);
+constexpr int kHandedSocket = 3;
 
 // posix_spawn's attribute and file-action objects, destroyed on every path.
 struct SpawnSetup {
@@ -48,10 +49,25 @@ void waitForEndWithin(pid_t pid, std::chrono::steady_clock::duration wait) {
   }
 }
 
+// The test's environment with `extra` added in front, as posix_spawn takes it.
+std::vector<char *> environmentWith(std::vector<std::string> &extra) {
+  std::vector<char *> entries;
+  for (auto &entry : extra) {
+    entries.push_back(entry.data());
+  }
+  for (char **entry = environ; *entry != nullptr; ++entry) {
+    entries.push_back(*entry);
+  }
+  entries.push_back(nullptr);
+  return entries;
+}
+
 } // namespace
 
 ServerProcess::ServerProcess(const std::vector<std::string> &command,
-                             const std::filesystem::path &logFile, std::chrono::seconds lifetime) {
+                             const std::filesystem::path &logFile, int listener,
+                             const std::vector<std::string> &environment,
+                             std::chrono::seconds lifetime) {
   const auto timeout = findProgram("timeout");
   if (!timeout) {
     throw std::runtime_error("the timeout program is missing");
@@ -72,8 +88,12 @@ ServerProcess::ServerProcess(const std::vector<std::string> &command,
   posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, logFile.c_str(),
                                    O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, STDERR_FILENO);
+  // dup2 clears close-on-exec on the copy, even when the socket already is descriptor 3.
+  posix_spawn_file_actions_adddup2(&setup.actions, listener, kHandedSocket);
+  std::vector<std::string> extra = environment;
+  const auto envp = environmentWith(extra);
   const int error =
-      posix_spawn(&pid_, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
+      posix_spawn(&pid_, argv[0], &setup.actions, &setup.attributes, argv.data(), envp.data());
   if (error != 0) {
     pid_ = -1;
     throw std::runtime_error("cannot start " + command.front() + ": errno " +

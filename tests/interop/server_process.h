@@ -11,10 +11,12 @@ namespace interop {
 // A server run as a child process under `timeout`, so that it ends by itself after `lifetime`
 // even when the test is killed. It runs in a process group of its own, led by the child, so
 // that stopping it by that id reaches the server and whatever the server forked. Its standard
-// output and error go to `logFile`.
+// output and error go to `logFile`. It gets the listening socket `listener` as descriptor 3 and
+// `environment` ("NAME=value" entries) on top of the test's own.
 class ServerProcess {
 public:
   ServerProcess(const std::vector<std::string> &command, const std::filesystem::path &logFile,
+                int listener, const std::vector<std::string> &environment,
                 std::chrono::seconds lifetime = std::chrono::seconds(120));
   ~ServerProcess();
   ServerProcess(const ServerProcess &) = delete;

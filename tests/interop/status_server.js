@@ -1,13 +1,14 @@
 'use strict';
-// Serves the files of one directory on 127.0.0.1 for the interop tests.
-// Usage: node status_server.js ROOT PORT MODE
+// Serves the files of one directory for the interop tests, on the listening socket it is handed
+// as descriptor 3.
+// Usage: node status_server.js ROOT MODE
 //   length: every reply carries a Content-Length; a keep-alive request keeps the connection open.
 //   stream: no length; the body goes out in several writes and the connection closes after it.
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
 
-const [root, port, mode] = process.argv.slice(2);
+const [root, mode] = process.argv.slice(2);
 const kPieces = 5;
 const kPieceGapMs = 30;
 
@@ -42,4 +43,4 @@ const server = http.createServer((req, res) => {
 });
 // Longer than any test: a client that wrongly waits for the close is caught by its own limit.
 server.keepAliveTimeout = 120000;
-server.listen(Number(port), '127.0.0.1');
+server.listen({fd: 3});

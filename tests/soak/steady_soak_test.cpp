@@ -1,6 +1,6 @@
 #include "device/status_exchange.h"
 #include "process_usage.h"
-#include "simulator_process.h"
+#include "sim_process.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ protected:
 
   // The simulator keeps every connection open after its reply, so each exchange must close
   // its own connection to leave nothing behind.
-  soak::SimulatorProcess simulator_{{"--keep-open"}};
+  testsupport::SimProcess simulator_{{"--port", "0", "--exit-after", "300", "--keep-open"}};
   std::string url_ =
       "http://127.0.0.1:" + std::to_string(simulator_.port()) + "/current_state.xml?pw=pelto";
   std::size_t documentLines_ = 0;

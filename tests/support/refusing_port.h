@@ -1,5 +1,7 @@
 #pragma once
 
+#include "loopback_socket.h"
+
 #include <cstdint>
 
 namespace testsupport {
@@ -8,16 +10,12 @@ namespace testsupport {
 // The port stays taken (nobody else gets it) for the object's lifetime.
 class RefusingPort {
 public:
-  RefusingPort();
-  ~RefusingPort();
-  RefusingPort(const RefusingPort &) = delete;
-  RefusingPort &operator=(const RefusingPort &) = delete;
+  RefusingPort() : bound_(bindLoopback()) {}
 
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return bound_.port; }
 
 private:
-  int fd_ = -1;
-  std::uint16_t port_ = 0;
+  LoopbackSocket bound_;
 };
 
 } // namespace testsupport

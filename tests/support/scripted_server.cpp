@@ -1,12 +1,10 @@
 #include "scripted_server.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -46,38 +44,6 @@ bool endsHead(const std::string &bytes, std::size_t searched) {
          bytes.find("\n\n", from) != std::string::npos;
 }
 
-int listenOnLoopback(bool ipv6, std::uint16_t &port) {
-  const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    throw std::runtime_error("scripted server: socket() failed");
-  }
-
-  sockaddr_storage address{};
-  socklen_t length = 0;
-  if (ipv6) {
-    const int only = 1;
-    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
-    auto &in6 = reinterpret_cast<sockaddr_in6 &>(address);
-    in6.sin6_family = AF_INET6;
-    in6.sin6_addr = in6addr_loopback;
-    length = sizeof in6;
-  } else {
-    auto &in4 = reinterpret_cast<sockaddr_in &>(address);
-    in4.sin_family = AF_INET;
-    in4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    length = sizeof in4;
-  }
-  if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(fd, 16) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-    ::close(fd);
-    throw std::runtime_error(ipv6 ? "scripted server: cannot listen on ::1"
-                                  : "scripted server: cannot listen on 127.0.0.1");
-  }
-  port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6 &>(address).sin6_port
-                    : reinterpret_cast<sockaddr_in &>(address).sin_port);
-  return fd;
-}
-
 } // namespace
 
 Step send(std::string bytes) {
@@ -100,23 +66,22 @@ Step readSlowly(std::size_t piece, std::chrono::milliseconds d) {
 }
 
 ScriptedServer::ScriptedServer(std::vector<Step> script, ServerOptions options)
-    : script_(std::move(script)), options_(options), deadline_(Clock::now() + options.deadline) {
-  listener_ = listenOnLoopback(options_.ipv6, port_);
-  if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
-    ::close(listener_);
+    : script_(std::move(script)), options_(options), deadline_(Clock::now() + options.deadline),
+      listener_(listenOnLoopback(options.ipv6)) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
     throw std::runtime_error("scripted server: pipe2() failed");
   }
+  stopReader_.reset(ends[0]);
+  stopWriter_.reset(ends[1]);
   thread_ = std::thread([this] { run(); });
 }
 
 ScriptedServer::~ScriptedServer() {
   stop_ = true;
   const char wake = 0;
-  [[maybe_unused]] const auto written = ::write(stopPipe_[1], &wake, 1);
+  [[maybe_unused]] const auto written = ::write(stopWriter_.get(), &wake, 1);
   thread_.join();
-  ::close(listener_);
-  ::close(stopPipe_[0]);
-  ::close(stopPipe_[1]);
 }
 
 std::string ScriptedServer::request() {
@@ -131,8 +96,8 @@ int ScriptedServer::connections() const {
 }
 
 void ScriptedServer::run() {
-  while (waitReadable(listener_, deadline_)) {
-    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  while (waitReadable(listener_.socket.get(), deadline_)) {
+    const int connection = ::accept4(listener_.socket.get(), nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) {
       continue;
     }
@@ -249,7 +214,7 @@ void ScriptedServer::drainUntilPeerCloses(int connection, std::size_t piece,
 
 bool ScriptedServer::waitReadable(int fd, Clock::time_point until) {
   while (!stop_) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stopReader_.get(), POLLIN, 0}};
     const int ready = ::poll(fds, 2, pollTimeout(until));
     if (ready < 0 && errno == EINTR) {
       continue;
@@ -270,7 +235,7 @@ bool ScriptedServer::waitReadable(int fd, Clock::time_point until) {
 void ScriptedServer::sleepUnlessStopped(std::chrono::milliseconds duration) {
   const auto until = std::min(Clock::now() + duration, deadline_);
   while (!stop_ && Clock::now() < until) {
-    pollfd wake{stopPipe_[0], POLLIN, 0};
+    pollfd wake{stopReader_.get(), POLLIN, 0};
     ::poll(&wake, 1, pollTimeout(until));
   }
 }

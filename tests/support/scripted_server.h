@@ -1,5 +1,8 @@
 #pragma once
 
+#include "descriptor.h"
+#include "loopback_socket.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -48,7 +51,7 @@ public:
   ScriptedServer(const ScriptedServer &) = delete;
   ScriptedServer &operator=(const ScriptedServer &) = delete;
 
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return listener_.port; }
   // Exact bytes of the first connection's request; waits (bounded by the deadline) until that
   // connection is done. Empty when no connection came or readRequest is off.
   std::string request();
@@ -69,9 +72,8 @@ private:
   std::vector<Step> script_;
   ServerOptions options_;
   std::chrono::steady_clock::time_point deadline_;
-  int listener_ = -1;
-  int stopPipe_[2] = {-1, -1};
-  std::uint16_t port_ = 0;
+  LoopbackSocket listener_;
+  Descriptor stopReader_, stopWriter_; // a byte on the pipe wakes the server to stop
   std::atomic<bool> stop_{false};
 
   mutable std::mutex mutex_;

@@ -1,14 +1,15 @@
 // Runs qx40-sim as a child process in each of its reply modes and checks that the monitor's
 // exchange and extraction read back exactly the readings the simulator served.
 #include "device/status_exchange.h"
-#include "loopback_client.h"
+#include "loopback_connection.h"
 #include "qx40_version.h"
 #include "readings/reading_extraction.h"
 #include "same_columns.h"
+#include "scratch_dir.h"
 #include "sim_process.h"
 #include "sim_record.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -20,33 +21,21 @@
 namespace {
 
 using namespace std::chrono_literals;
-using sim_test::LoopbackConnection;
-using sim_test::SimProcess;
 using testsupport::expectSameColumns;
+using testsupport::LoopbackConnection;
+using testsupport::SimProcess;
 
 constexpr auto kDataWait = 5s;
 constexpr auto kShortDataWait = 1s;
 const std::string kStatusTarget = "/current_state.xml?pw=pelto";
 const std::string kStatusRequest = "GET " + kStatusTarget + " HTTP/1.0\r\n\r\n";
 
-std::filesystem::path makeScratchDir() {
-  auto pattern = (std::filesystem::path(testing::TempDir()) / "qx40-sim-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a scratch directory");
-  }
-  return pattern;
-}
-
 class SimTest : public testing::Test {
 protected:
-  void SetUp() override { scratch_ = makeScratchDir(); }
-
   void TearDown() override {
     if (sim_) {
       EXPECT_EQ(sim_->stop(), 0) << "qx40-sim should end cleanly on SIGTERM";
     }
-    sim_.reset();
-    std::filesystem::remove_all(scratch_);
   }
 
   // On a free port, with a deadline of its own and a record of what it serves.
@@ -61,7 +50,7 @@ protected:
     return "http://127.0.0.1:" + std::to_string(sim_->port()) + target;
   }
 
-  std::filesystem::path recordFile() const { return scratch_ / "record.txt"; }
+  std::filesystem::path recordFile() const { return scratch_.path() / "record.txt"; }
 
   std::vector<readings::ReadingColumns> recorded() const {
     if (!std::filesystem::exists(recordFile())) {
@@ -77,7 +66,7 @@ protected:
     return device::replyText(lines);
   }
 
-  std::filesystem::path scratch_;
+  testsupport::ScratchDir scratch_;
   std::optional<SimProcess> sim_;
 };
 
@@ -111,16 +100,27 @@ std::set<std::string> lineBreakKinds(std::string_view text) {
   return kinds;
 }
 
+// The number at the start of `text`, in `base`; empty when there is none.
+std::optional<std::size_t> leadingNumber(std::string_view text, int base = 10) {
+  std::size_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, base);
+  if (error != std::errc() || end == text.data()) {
+    return std::nullopt;
+  }
+  return number;
+}
+
 // The sizes of the chunks of a chunked body, ending with the 0 of its last chunk; empty when
 // the framing does not add up to exactly the whole body.
 std::vector<std::size_t> chunkSizes(std::string_view body, std::string_view lineEnd) {
   std::vector<std::size_t> sizes;
   while (!body.empty()) {
     const auto sizeEnd = body.find(lineEnd);
-    if (sizeEnd == std::string_view::npos) {
+    const auto parsed = leadingNumber(body.substr(0, sizeEnd), 16);
+    if (sizeEnd == std::string_view::npos || !parsed) {
       return {};
     }
-    const auto size = std::stoul(std::string(body.substr(0, sizeEnd)), nullptr, 16);
+    const std::size_t size = *parsed;
     sizes.push_back(size);
     body.remove_prefix(sizeEnd + lineEnd.size());
     if (body.size() < size + lineEnd.size() || body.substr(size, lineEnd.size()) != lineEnd) {
@@ -132,6 +132,38 @@ std::vector<std::size_t> chunkSizes(std::string_view body, std::string_view line
     }
   }
   return {};
+}
+
+// True once `bytes` hold one whole reply as its own head frames it: the length it gives, or
+// chunks up to the last one. A reply with neither is whole only when the server closes.
+bool wholeReply(std::string_view bytes, std::string_view lineEnd) {
+  const auto headEnd = bytes.find(std::string(lineEnd) + std::string(lineEnd));
+  if (headEnd == std::string_view::npos) {
+    return false;
+  }
+  const auto head = bytes.substr(0, headEnd + lineEnd.size());
+  const auto body = bytes.substr(headEnd + 2 * lineEnd.size());
+  if (head.find("Transfer-Encoding: chunked") != std::string_view::npos) {
+    return !chunkSizes(body, lineEnd).empty();
+  }
+  const auto lengthHeader = head.find("Content-Length: ");
+  const auto length = lengthHeader == std::string_view::npos
+                          ? std::nullopt
+                          : leadingNumber(head.substr(lengthHeader + 16));
+  return length && body.size() >= *length;
+}
+
+// A failure bound only: every reply below ends by its framing or by a close.
+constexpr auto kSilence = 5s;
+
+// One reply to one request, read as the mode frames it.
+LoopbackConnection::Received exchangeRaw(LoopbackConnection &connection, const SimMode &mode) {
+  connection.send(kStatusRequest);
+  if (mode.framing == Framing::untilClose || mode.framing == Framing::bare) {
+    return connection.receiveUntilClose(kSilence);
+  }
+  return connection.receive(
+      [&mode](std::string_view bytes) { return wholeReply(bytes, mode.lineEnd); }, kSilence);
 }
 
 class SimModeTest : public SimTest, public testing::WithParamInterface<SimMode> {};
@@ -148,11 +180,19 @@ TEST_P(SimModeTest, RawReplyIsFramedAsTheModeSays) {
   const auto &mode = GetParam();
   startSim(mode.options);
   LoopbackConnection connection(sim_->port());
-  connection.send(kStatusRequest);
-  const auto reply = connection.receive(5s, 1s);
+  const auto reply = exchangeRaw(connection, mode);
 
   EXPECT_EQ(lineBreakKinds(reply.bytes), std::set<std::string>{mode.lineEnd});
-  EXPECT_EQ(reply.closedByPeer, !mode.keepsOpen);
+  if (mode.keepsOpen) {
+    // Still open: the same connection answers again.
+    EXPECT_FALSE(reply.closedByPeer);
+    EXPECT_EQ(exchangeRaw(connection, mode).bytes.size(), reply.bytes.size());
+  } else {
+    // A framed reply is over before the close that follows it; nothing comes in between.
+    const auto rest = connection.receiveUntilClose(kSilence);
+    EXPECT_TRUE(reply.closedByPeer || rest.closedByPeer);
+    EXPECT_EQ(rest.bytes, "");
+  }
   if (mode.framing == Framing::bare) {
     EXPECT_TRUE(reply.bytes.starts_with("<?xml")) << reply.bytes.substr(0, 40);
     return;
@@ -169,7 +209,7 @@ TEST_P(SimModeTest, RawReplyIsFramedAsTheModeSays) {
   switch (mode.framing) {
   case Framing::length:
     ASSERT_NE(lengthHeader, std::string::npos) << head;
-    EXPECT_EQ(std::stoul(head.substr(lengthHeader + 16)), body.size());
+    EXPECT_EQ(leadingNumber(head.substr(lengthHeader + 16)), body.size());
     EXPECT_FALSE(isChunked);
     break;
   case Framing::chunked:
@@ -365,7 +405,8 @@ TEST_F(SimTest, KeepOpenAnswersFurtherRequestsOnTheSameConnection) {
   LoopbackConnection connection(sim_->port());
   for (int request = 0; request < 2; ++request) {
     connection.send(kStatusRequest);
-    const auto reply = connection.receive(5s, 300ms);
+    const auto reply = connection.receive(
+        [](std::string_view bytes) { return wholeReply(bytes, "\r\n"); }, kSilence);
     EXPECT_TRUE(reply.bytes.starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_FALSE(reply.closedByPeer);
   }
@@ -401,14 +442,15 @@ TEST_F(SimTest, ListensOnIpv6Loopback) {
 // --- the command line -----------------------------------------------------------------------
 
 TEST_F(SimTest, StopsByItselfAfterExitAfter) {
-  const auto run = sim_test::runSimToEnd({"--port", "0", "--exit-after", "1"}, scratch_);
+  const auto run = testsupport::runSimToEnd({"--port", "0", "--exit-after", "1"}, scratch_.path());
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_TRUE(run.standardOutput.starts_with("qx40-sim listening on 127.0.0.1:"))
       << run.standardOutput;
 }
 
 TEST_F(SimTest, HelpListsEveryOption) {
-  const auto run = sim_test::runSimToEnd({"--help", "--port", "0", "--exit-after", "5"}, scratch_);
+  const auto run =
+      testsupport::runSimToEnd({"--help", "--port", "0", "--exit-after", "5"}, scratch_.path());
   EXPECT_EQ(run.exitStatus, 0);
   for (const char *option : {"--bind", "--port", "--password", "--line-ends", "--body",
                              "--keep-open", "--no-status-line", "--delay", "--stall", "--reset",
@@ -419,7 +461,7 @@ TEST_F(SimTest, HelpListsEveryOption) {
 
 TEST_F(SimTest, VersionIsTheProjectVersion) {
   const auto run =
-      sim_test::runSimToEnd({"--version", "--port", "0", "--exit-after", "5"}, scratch_);
+      testsupport::runSimToEnd({"--version", "--port", "0", "--exit-after", "5"}, scratch_.path());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardOutput, std::string("qx40-sim ") + qx40::kVersion + "\n");
 }
@@ -440,7 +482,7 @@ TEST_P(SimBadOptionTest, ExitsWithStatus2AndSaysWhy) {
   // Should the options be taken after all, the simulator still ends by itself.
   std::vector<std::string> arguments{"--port", "0", "--exit-after", "5"};
   arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
-  const auto run = sim_test::runSimToEnd(arguments, scratch_);
+  const auto run = testsupport::runSimToEnd(arguments, scratch_.path());
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_NE(run.standardError.find(GetParam().named), std::string::npos) << run.standardError;
   EXPECT_EQ(run.standardOutput, "");

@@ -2,9 +2,11 @@
 
 #include <asio/ip/address.hpp>
 #include <charconv>
+#include <initializer_list>
 #include <limits>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace sim {
 namespace {
@@ -34,30 +36,21 @@ unsigned long parseNumber(std::string_view option, std::string_view text, unsign
   return number;
 }
 
-LineEnd parseLineEnd(std::string_view text) {
-  if (text == "crlf") {
-    return LineEnd::crlf;
+// One of a few named values, as "--option name"; the error lists the names in their order.
+template <typename Value>
+Value parseChoice(std::string_view option, std::string_view text,
+                  std::initializer_list<std::pair<std::string_view, Value>> choices) {
+  std::string names;
+  std::size_t index = 0;
+  for (const auto &[name, value] : choices) {
+    if (text == name) {
+      return value;
+    }
+    names += index == 0 ? "" : index + 1 == choices.size() ? " or " : ", ";
+    names += name;
+    ++index;
   }
-  if (text == "lf") {
-    return LineEnd::lf;
-  }
-  if (text == "cr") {
-    return LineEnd::cr;
-  }
-  throw OptionError("--line-ends wants crlf, lf or cr, not '" + std::string(text) + "'");
-}
-
-BodyMode parseBodyMode(std::string_view text) {
-  if (text == "length") {
-    return BodyMode::length;
-  }
-  if (text == "chunked") {
-    return BodyMode::chunked;
-  }
-  if (text == "close") {
-    return BodyMode::close;
-  }
-  throw OptionError("--body wants length, chunked or close, not '" + std::string(text) + "'");
+  throw OptionError(std::string(option) + " wants " + names + ", not '" + std::string(text) + "'");
 }
 
 std::string parseBindAddress(std::string_view text) {
@@ -144,9 +137,14 @@ SimOptions parseSimOptions(std::span<char *const> arguments) {
     } else if (name == "--password") {
       options.password = std::string(reader.value());
     } else if (name == "--line-ends") {
-      options.style.lineEnd = parseLineEnd(reader.value());
+      options.style.lineEnd =
+          parseChoice<LineEnd>(name, reader.value(),
+                               {{"crlf", LineEnd::crlf}, {"lf", LineEnd::lf}, {"cr", LineEnd::cr}});
     } else if (name == "--body") {
-      options.style.body = parseBodyMode(reader.value());
+      options.style.body = parseChoice<BodyMode>(name, reader.value(),
+                                                 {{"length", BodyMode::length},
+                                                  {"chunked", BodyMode::chunked},
+                                                  {"close", BodyMode::close}});
       bodyGiven = true;
     } else if (name == "--keep-open") {
       reader.expectNoValue();

@@ -6,10 +6,10 @@
 #include <stdlib.h>
 #include <system_error>
 
-namespace interop {
+namespace testsupport {
 
 ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qx40-interop-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "qx40-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot create a directory like " + pattern);
   }
@@ -38,4 +38,4 @@ std::string ScratchDir::read(const std::filesystem::path &name) const {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-} // namespace interop
+} // namespace testsupport

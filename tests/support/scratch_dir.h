@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace interop {
+namespace testsupport {
 
 // A private directory under the system's temporary directory, removed with everything in it
 // when the object goes.
@@ -25,4 +25,4 @@ private:
   std::filesystem::path path_;
 };
 
-} // namespace interop
+} // namespace testsupport

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "descriptor.h"
+
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-namespace sim_test {
+namespace testsupport {
 
 // One qx40-sim child process, started with the given arguments and ready to serve: the
 // constructor returns once the simulator has printed the line saying where it listens, and
-// throws std::runtime_error when it does not.
+// throws std::runtime_error when it does not. Give it --exit-after, so that it also ends by
+// itself should the test never stop it.
 class SimProcess {
 public:
   explicit SimProcess(const std::vector<std::string> &arguments);
@@ -26,7 +29,7 @@ public:
 
 private:
   pid_t pid_ = -1;
-  int output_ = -1;
+  Descriptor output_;
   int exitStatus_ = -1;
   std::string readyLine_;
   unsigned short port_ = 0;
@@ -42,4 +45,4 @@ struct FinishedRun {
 FinishedRun runSimToEnd(const std::vector<std::string> &arguments,
                         const std::filesystem::path &scratchDir);
 
-} // namespace sim_test
+} // namespace testsupport

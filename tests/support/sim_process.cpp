@@ -1,6 +1,7 @@
 #include "sim_process.h"
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -9,13 +10,14 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 extern char **environ;
 
-namespace sim_test {
+namespace testsupport {
 namespace {
 
 constexpr int kReadyWaitMs = 10000;
@@ -100,7 +102,13 @@ unsigned short portOf(const std::string &readyLine) {
   if (readyLine.rfind(prefix, 0) != 0 || colon == std::string::npos) {
     throw std::runtime_error("unexpected ready line '" + readyLine + "'");
   }
-  return static_cast<unsigned short>(std::stoul(readyLine.substr(colon + 1)));
+  const std::string_view digits = std::string_view(readyLine).substr(colon + 1);
+  unsigned short port = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (error != std::errc() || end != digits.data() + digits.size()) {
+    throw std::runtime_error("unexpected ready line '" + readyLine + "'");
+  }
+  return port;
 }
 
 std::string fileText(const std::filesystem::path &path) {
@@ -117,7 +125,7 @@ SimProcess::SimProcess(const std::vector<std::string> &arguments) {
   if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) {
     throw std::runtime_error("cannot create a pipe for qx40-sim");
   }
-  output_ = pipeEnds[0];
+  output_.reset(pipeEnds[0]);
   FileActions actions;
   posix_spawn_file_actions_adddup2(actions.get(), pipeEnds[1], STDOUT_FILENO);
   try {
@@ -129,7 +137,7 @@ SimProcess::SimProcess(const std::vector<std::string> &arguments) {
   }
   close(pipeEnds[1]);
   try {
-    readyLine_ = readLine(output_);
+    readyLine_ = readLine(output_.get());
     port_ = portOf(readyLine_);
   } catch (...) {
     stop();
@@ -147,10 +155,7 @@ int SimProcess::stop() {
     exitStatus_ = reap(pid_);
     pid_ = -1;
   }
-  if (output_ >= 0) {
-    close(output_);
-    output_ = -1;
-  }
+  output_.reset();
   return exitStatus_;
 }
 
@@ -167,4 +172,4 @@ FinishedRun runSimToEnd(const std::vector<std::string> &arguments,
   return {status, fileText(outPath), fileText(errPath)};
 }
 
-} // namespace sim_test
+} // namespace testsupport
