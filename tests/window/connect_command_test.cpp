@@ -6,6 +6,8 @@
 #include "window_fixture.h"
 
 #include <QGuiApplication>
+#include <cctype>
+#include <charconv>
 
 namespace {
 
@@ -13,10 +15,16 @@ using testsupport::httpReply;
 using testsupport::ScriptedServer;
 using testsupport::send;
 using testsupport::statusDocument;
+using namespace std::chrono_literals;
 
 const std::string kLoginPage =
     "<html><body><form>\r\n<LoginKey>4F1A</LoginKey>\r\n</form></body></html>\r\n";
 const std::string kNotFoundPage = "<html><body>404 Not Found</body></html>\r\n";
+
+std::string hexSize(std::size_t size) {
+  char digits[20];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, size, 16).ptr);
+}
 
 // What the command may change, to compare before and after.
 struct WindowState {
@@ -152,6 +160,27 @@ TEST_F(ConnectCommand, TwoSuccessesShowOnlyTheSecondReadings) {
   EXPECT_EQ(linesOf(form.diNameMemo).size(), 18);
   EXPECT_EQ(linesOf(form.tiValueMemo).size(), 10);
   EXPECT_EQ(form.connectButton->text(), QStringLiteral("Refresh"));
+}
+
+// Header names match in any case whatever the locale: the suite runs this once more under
+// LC_ALL=tr_TR.UTF-8, which the application object takes up, and where the C library does not
+// fold 'I' to 'i'. Read until close instead, the module's open connection would hold the
+// command until the server gives up, and the chunk sizes would show in the names.
+TEST_F(ConnectCommand, AnAllCapsChunkedReplyIsReadAsChunked) {
+  if (qEnvironmentVariable("LC_ALL").startsWith(QStringLiteral("tr_TR"))) {
+    ASSERT_NE(std::tolower('I'), 'i') << "the Turkish locale is not in force";
+  }
+  const std::string document = statusDocument();
+  const std::size_t half = document.find("<Name>Door 1") + 10;
+  const std::string reply = "HTTP/1.1 200 OK\r\nTRANSFER-ENCODING: CHUNKED\r\n\r\n" +
+                            hexSize(half) + "\r\n" + document.substr(0, half) + "\r\n" +
+                            hexSize(document.size() - half) + "\r\n" + document.substr(half) +
+                            "\r\n0\r\n\r\n";
+  ScriptedServer server({send(reply), testsupport::hold()}, {.deadline = 5s});
+  pointAt(server.port());
+  pressConnect();
+  EXPECT_EQ(form.statusLabel->text(), QStringLiteral("Connection Established."));
+  EXPECT_EQ(linesOf(form.diNameMemo).value(2), QStringLiteral("Door 1"));
 }
 
 } // namespace
