@@ -1,6 +1,7 @@
 #include "device/socket_source.h"
 
 #include "device/endpoint_lookup.h"
+#include "device/thread_io_context.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +29,7 @@ std::optional<int> untakenBytes(asio::ip::tcp::socket &socket) {
 } // namespace
 
 SocketSource::SocketSource(std::chrono::milliseconds dataWait)
-    : dataWait_(dataWait), socket_(io_) {}
+    : dataWait_(dataWait), io_(threadIoContext()), socket_(io_) {}
 
 bool SocketSource::connect(const std::string &host, const std::string &port) {
   const auto endpoint = lookUpEndpoint(io_, host, port);

@@ -13,6 +13,8 @@ namespace device {
 // One TCP connection to the module, read as a byte source. Every wait is bounded on its own by
 // `dataWait`: each step is an asynchronous operation run for at most that long, and closing the
 // socket cancels it. Errors are reported as results, never thrown. The destructor closes at once.
+// The operations run on the calling thread's io_context, which outlives the connection: no
+// operation is left pending when a member function returns.
 class SocketSource final : public ByteSource {
 public:
   explicit SocketSource(std::chrono::milliseconds dataWait);
@@ -31,7 +33,7 @@ private:
   bool runWithinWait();
 
   std::chrono::milliseconds dataWait_;
-  asio::io_context io_;
+  asio::io_context &io_;
   asio::ip::tcp::socket socket_;
 };
 

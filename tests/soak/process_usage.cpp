@@ -1,8 +1,8 @@
 #include "process_usage.h"
 
-#include <filesystem>
+#include "open_descriptors.h"
+
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -22,16 +22,10 @@ long statusField(const std::string &key) {
   throw std::runtime_error("no " + key + " in /proc/self/status");
 }
 
-long openDescriptors() {
-  // The directory listing holds one descriptor of its own; it is counted every time alike.
-  const std::filesystem::directory_iterator entries("/proc/self/fd");
-  return static_cast<long>(std::distance(begin(entries), end(entries)));
-}
-
 } // namespace
 
 ProcessUsage currentUsage() {
-  return {openDescriptors(), statusField("Threads"), statusField("VmRSS")};
+  return {testsupport::openDescriptors(), statusField("Threads"), statusField("VmRSS")};
 }
 
 std::ostream &operator<<(std::ostream &out, const ProcessUsage &usage) {
