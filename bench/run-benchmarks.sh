@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmarks, runs them all on loopback and prints one table of our figures against
-# the baselines'. Whole-process figures (peak memory of large bodies, start-up) come from
-# separate processes. Results (JSON and raw lines) stay in build/bench/results.
+# Builds the benchmarks (preset bench), runs them all on loopback and prints one table of our
+# figures against the baselines'. Whole-process figures (peak memory of large bodies, start-up)
+# come from separate processes. Results (JSON and raw lines) stay in build/bench/results.
 #
 #   bench/run-benchmarks.sh [repetitions]      (default 10)
 set -euo pipefail
@@ -12,9 +12,9 @@ build_dir="$source_dir/build/bench"
 results="$build_dir/results"
 programs="$build_dir/bench"
 
-cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX40_BUILD_BENCH=ON \
-  >/dev/null
-cmake --build "$build_dir" -j 6 >/dev/null
+cd "$source_dir"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j 6 >/dev/null
 rm -rf "$results"
 mkdir -p "$results"
 

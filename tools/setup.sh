@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the missing Debian packages, then configures and builds one preset.
-# Usage: tools/setup.sh [preset]   (default: release)
+# Installs the missing Debian packages, then configures and builds one preset: all of it, or
+# only the targets given.
+# Usage: tools/setup.sh [preset [target...]]   (default: release, every target)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 preset="${1:-release}"
+targets=("${@:2}")
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -31,4 +33,6 @@ fi
 
 cd "$root"
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
+build=(cmake --build --preset "$preset")
+if [ "${#targets[@]}" -gt 0 ]; then build+=(--target "${targets[@]}"); fi
+"${build[@]}"
