@@ -9,6 +9,7 @@
 #include "window/error_report.h"
 #include "window/logo_choice.h"
 #include "window/module_settings.h"
+#include "window/password_echo_style.h"
 #include "window/request_url.h"
 #include "window/window_placement.h"
 
@@ -51,6 +52,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
   ipTextBox->setText(QString::fromUtf8(monitor::kModuleAddress));
   passwordTextBox->setText(QString::fromUtf8(monitor::kModulePassword));
   monitor::showLogoForPalette(Image1);
+  // A widget does not own its style: the box owns it as a child.
+  auto *echoStyle = new monitor::PasswordEchoStyle;
+  echoStyle->setParent(passwordTextBox);
+  passwordTextBox->setStyle(echoStyle);
 
   for (QLabel *caption : {Label2, Label3, Label4})
     caption->setFont(monitor::captionFont(caption->font(), caption->text(), caption->width()));
