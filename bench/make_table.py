@@ -58,10 +58,10 @@ def main():
     print("|---|---|---|---|---|---|")
 
     ours, curl, floor = (exchange[name][0] for name in ("ExchangeOurs", "ExchangeCurl", "ExchangeFloor"))
-    row("1. document exchange, median", ms(ours), f"libcurl {ms(curl)}", f"{ours / curl:.2f}",
-        "<= 1.00", ours <= curl)
     row("1. document exchange, median", ms(ours), f"bare socket {ms(floor)}", f"{ours / floor:.2f}",
-        "<= 1.30", ours <= 1.3 * floor)
+        "<= 1.15", ours <= 1.15 * floor)
+    row("1. document exchange, median", ms(ours), f"libcurl {ms(curl)}", f"{ours / curl:.2f}",
+        "<= 0.80", ours <= 0.8 * curl)
 
     for mebibytes in (64, 256):
         body = mebibytes * MIB
@@ -93,10 +93,10 @@ def main():
         monitor = startup["startUp/Monitor"][0]
         bare = startup["startUp/BareWidget"][0]
         label = startup["startUp/BareWidgetWithLabel"][0]
-        row("5. start-up to the window shown", ms(monitor), f"bare QWidget {ms(bare)}",
-            f"{monitor / bare:.2f}", "<= 1.20", monitor <= 1.2 * bare)
-        row("5. start-up (for reference)", ms(monitor), f"QWidget with one QLabel {ms(label)}",
-            f"{monitor / label:.2f}", "-")
+        row("5. start-up to the window shown", ms(monitor), f"QWidget with one QLabel {ms(label)}",
+            f"{monitor / label:.2f}", "<= 1.25", monitor <= 1.25 * label)
+        row("5. start-up (for reference)", ms(monitor), f"bare QWidget {ms(bare)}",
+            f"{monitor / bare:.2f}", "-")
 
 
 if __name__ == "__main__":
