@@ -98,6 +98,30 @@ def main():
         row("5. start-up (for reference)", ms(monitor), f"bare QWidget {ms(bare)}",
             f"{monitor / bare:.2f}", "-")
 
+    stage_table(results)
+
+
+def stage_table(results):
+    """Median milliseconds of every start-up stage and widget paint, largest first."""
+    path = os.path.join(results, "stages.txt")
+    if not os.path.exists(path):
+        return
+    runs = []
+    with open(path, encoding="utf-8") as lines:
+        for line in lines:
+            runs.append({name: float(ms) for name, ms in
+                         (field.split("=") for field in line.strip().split("\t"))})
+    if not runs:
+        return
+    print()
+    print(f"Start-up stages of the monitor, medians of {len(runs)} runs:")
+    print()
+    print("| stage | ms |")
+    print("|---|---|")
+    stages = {name: statistics.median(run.get(name, 0.0) for run in runs) for name in runs[0]}
+    for name, median in sorted(stages.items(), key=lambda stage: -stage[1]):
+        print(f"| {name} | {median:.2f} |")
+
 
 if __name__ == "__main__":
     main()

@@ -45,8 +45,12 @@ for mebibytes in 64 256; do
 done
 
 if [[ -x "$programs/qx40_bench_startup" ]]; then
-  echo "start-up to the window shown (offscreen)" >&2
-  XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}" google_benchmark qx40_bench_startup startup
+  echo "start-up to the window shown (offscreen), then its stages" >&2
+  export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+  google_benchmark qx40_bench_startup startup
+  for _ in $(seq 30); do
+    QT_QPA_PLATFORM=offscreen "$programs/qx40_bench_startup_stages" >>"$results/stages.txt"
+  done
 fi
 
 python3 "$source_dir/bench/make_table.py" "$results"

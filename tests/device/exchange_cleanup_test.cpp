@@ -89,11 +89,21 @@ std::vector<CleanupCase> cleanupCases() {
   const std::string head = "HTTP/1.0 200 OK\r\n";
   return {
       {"CompleteReplyKeptOpen",
-       [] { expectAnswer({ts::send(ts::httpReply("ok")), ts::hold()}, true); }},
+       [] {
+         expectAnswer({ts::send(ts::httpReply("ok")), ts::hold()}, true);
+       }},
       {"UntilCloseByReset",
-       [head] { expectAnswer({ts::send(head + "\r\nab"), ts::pause(50ms), ts::reset()}, true); }},
-      {"Timeout", [head] { expectAnswer({ts::send(head), ts::hold()}, false, kShortWait); }},
-      {"ResetInHeaders", [head] { expectAnswer({ts::send(head), ts::reset()}, false); }},
+       [head] {
+         expectAnswer({ts::send(head + "\r\nab"), ts::pause(50ms), ts::reset()}, true);
+       }},
+      {"Timeout",
+       [head] {
+         expectAnswer({ts::send(head), ts::hold()}, false, kShortWait);
+       }},
+      {"ResetInHeaders",
+       [head] {
+         expectAnswer({ts::send(head), ts::reset()}, false);
+       }},
       {"Refused",
        [] {
          const ts::RefusingPort refusing;
@@ -109,8 +119,8 @@ std::vector<CleanupCase> cleanupCases() {
        [head] {
          // An until-close body of 1 MiB that never ends; the fourth large block asked for
          // comes after the first 64 KiB of it, however the body is kept.
-         ts::ScriptedServer server({ts::send(head + "\r\n" + std::string(1 << 20, 'x')),
-                                    ts::hold()});
+         ts::ScriptedServer server(
+             {ts::send(head + "\r\n" + std::string(1 << 20, 'x')), ts::hold()});
          ReplyLines lines;
          ts::failLargeAllocation(4, 32 * 1024);
          EXPECT_THROW(device::getStatusDocument(urlFor(server.port()), lines, kLongWait),
