@@ -104,6 +104,14 @@ std::vector<CleanupCase> cleanupCases() {
        [head] {
          expectAnswer({ts::send(head), ts::reset()}, false);
        }},
+      {"SendStalls",
+       [] {
+         // A module that takes the connection but reads nothing of an outsized request.
+         ts::ScriptedServer server({ts::pause(5s)}, {.readRequest = false});
+         ReplyLines lines;
+         const std::string url = urlFor(server.port()) + std::string(8 * 1024 * 1024, 'p');
+         EXPECT_FALSE(device::getStatusDocument(url, lines, kShortWait));
+       }},
       {"Refused",
        [] {
          const ts::RefusingPort refusing;
