@@ -48,7 +48,7 @@ void ExchangeOurs(benchmark::State &state) {
       state.SkipWithError("getStatusDocument failed");
       break;
     }
-    benchmark::DoNotOptimize(lines.data());
+    benchmark::DoNotOptimize(lines.text().data());
   }
   setDocumentBytes(state);
 }

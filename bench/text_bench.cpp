@@ -1,16 +1,19 @@
 // The in-memory steps: reading extraction (the document, and a 64 MiB text with the elements at
-// its end against 32 bare memmem passes), and the reply lines and reply text of a 64 MiB body.
+// its end against 32 bare memmem passes), and the reply lines of a 64 MiB body with CR LF and
+// with LF lines, and the reply text of its lines.
 
 #include "bench_texts.h"
 #include "device/reply_lines.h"
-#include "device/status_exchange.h"
 #include "readings/input_groups.h"
 #include "readings/reading_extraction.h"
 #include "scripted_server.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,6 +35,15 @@ const std::string &largeBody() {
   return body;
 }
 
+const std::string &largeLfBody() {
+  static const std::string body = [] {
+    std::string text = largeBody();
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  }();
+  return body;
+}
+
 // The 32 element patterns as the extraction searches them.
 std::vector<std::string> elementPatterns() {
   std::vector<std::string> patterns;
@@ -44,7 +56,8 @@ std::vector<std::string> elementPatterns() {
 }
 
 void ExtractDocument(benchmark::State &state) {
-  const std::string text = device::replyText(device::bodyLines(testsupport::statusDocument()));
+  const device::ReplyLines lines = device::bodyLines(testsupport::statusDocument());
+  const std::string_view text = device::replyText(lines);
   for (auto _ : state) {
     auto columns = readings::extractReadings(text);
     benchmark::DoNotOptimize(columns.diName.data());
@@ -72,33 +85,45 @@ void MemmemPassesElementsAtEnd(benchmark::State &state) {
   setBytes(state, text.size());
 }
 
-void ReplyLinesLarge(benchmark::State &state) {
-  const std::string &body = largeBody();
+// The lines of a body as the exchange makes them: from the received block, which they keep.
+void replyLinesOf(benchmark::State &state, const std::string &body) {
   for (auto _ : state) {
-    device::ReplyLines lines = device::bodyLines(body);
-    benchmark::DoNotOptimize(lines.data());
-    // Freeing the lines is the caller's business later on: not counted.
+    // Receiving the body and freeing the lines are not counted.
     state.PauseTiming();
-    device::ReplyLines().swap(lines);
+    device::ByteBuffer received;
+    received.append(body.data(), body.size());
+    state.ResumeTiming();
+    device::ReplyLines lines = device::bodyLines(std::move(received));
+    benchmark::DoNotOptimize(lines.text().data());
+    state.PauseTiming();
+    lines = {};
     state.ResumeTiming();
   }
   setBytes(state, body.size());
 }
 
+void ReplyLinesLargeCrLf(benchmark::State &state) {
+  replyLinesOf(state, largeBody());
+}
+
+void ReplyLinesLargeLf(benchmark::State &state) {
+  replyLinesOf(state, largeLfBody());
+}
+
 void ReplyTextLarge(benchmark::State &state) {
   const device::ReplyLines lines = device::bodyLines(largeBody());
   for (auto _ : state) {
-    const std::string text = device::replyText(lines);
+    const std::string_view text = device::replyText(lines);
     benchmark::DoNotOptimize(text.data());
   }
-  setBytes(state, largeBody().size());
 }
 
 BENCHMARK(ExtractDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ExtractElementsAtEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemmemPassesElementsAtEnd)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReplyLinesLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReplyTextLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplyLinesLargeCrLf)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplyLinesLargeLf)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplyTextLarge)->Unit(benchmark::kNanosecond);
 
 } // namespace
 

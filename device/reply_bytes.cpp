@@ -5,7 +5,8 @@
 namespace device {
 namespace {
 
-// Big length headers are read in pieces of this size, so memory follows what really arrives.
+// The fixed buffer's size, and the least a body's room grows by: memory follows what really
+// arrives, never the length that a header claims.
 constexpr std::size_t kPieceSize = 64 * 1024;
 
 } // namespace
@@ -54,15 +55,30 @@ ReplyBytes::LineEnd ReplyBytes::readLine(std::string &line) {
   return *end_ == ReadStatus::timeout ? LineEnd::stalled : LineEnd::finished;
 }
 
-std::size_t ReplyBytes::appendRaw(std::string &body, std::uint64_t limit) {
+std::size_t ReplyBytes::appendRaw(ByteBuffer &body, std::uint64_t limit) {
   dropPartner();
-  if (!fill()) {
+  if (next_ < filled_) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(limit, filled_ - next_));
+    body.append(buffer_.get() + next_, count);
+    next_ += count;
+    return count;
+  }
+  if (end_) {
     return 0;
   }
-  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(limit, filled_ - next_));
-  body.append(buffer_.get() + next_, count);
-  next_ += count;
-  return count;
+  // Doubling keeps the number of moves small; room reserved but not yet written costs nothing.
+  if (body.capacity() == body.size()) {
+    body.reserve(body.size() + std::max(body.size(), kPieceSize));
+  }
+  const std::size_t size = body.size();
+  const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(limit, body.capacity() - size));
+  const ReadResult got = source_.read({body.data() + size, room});
+  if (got.status != ReadStatus::data) {
+    end_ = got.status;
+    return 0;
+  }
+  body.resize(size + got.size);
+  return got.size;
 }
 
 } // namespace device

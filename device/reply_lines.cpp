@@ -1,91 +1,186 @@
 #include "device/reply_lines.h"
 
-#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
 
 namespace device {
 namespace {
 
-// The next CR and the next LF, each found with memchr and kept until the scan passes it, so a
-// body that uses only one of them is still read once and not once per line.
-class LineBreaks {
-public:
-  explicit LineBreaks(std::string_view text)
-      : text_(text), cr_(find('\r', 0)), lf_(find('\n', 0)) {}
+constexpr std::size_t kNarrowLimit = std::numeric_limits<std::uint32_t>::max();
 
-  // Position of the first CR or LF at or after `at`; the text's size when there is none.
-  std::size_t from(std::size_t at) {
-    if (cr_ < at) {
-      cr_ = find('\r', at);
-    }
-    if (lf_ < at) {
-      lf_ = find('\n', at);
-    }
-    return std::min(cr_, lf_);
+// Eight bytes at a time: a line of the module's is some twenty bytes long, so most words hold no
+// line break and are passed with a few operations.
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
+
+// 0x80 in each byte of `word` that is zero, 0 in every other byte (exact: no carry crosses bytes).
+constexpr std::uint64_t zeroBytes(std::uint64_t word) {
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+std::size_t firstMarked(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
   }
+}
 
-private:
-  std::size_t find(char c, std::size_t at) const {
-    // An empty view may have no data at all, and memchr must not see a null pointer.
-    if (at >= text_.size()) {
-      return text_.size();
+// Position of the first CR or LF at or after `at`; `size` when there is none.
+std::size_t nextBreak(const char *text, std::size_t at, std::size_t size) {
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + at, 8);
+    const std::uint64_t marks = zeroBytes(word ^ (kOnes * '\r')) | zeroBytes(word ^ (kOnes * '\n'));
+    if (marks != 0) {
+      return at + firstMarked(marks);
     }
-    const void *hit = std::memchr(text_.data() + at, c, text_.size() - at);
-    return hit == nullptr ? text_.size()
-                          : static_cast<std::size_t>(static_cast<const char *>(hit) - text_.data());
   }
+  while (at < size && text[at] != '\r' && text[at] != '\n') {
+    ++at;
+  }
+  return at;
+}
 
-  std::string_view text_;
-  std::size_t cr_;
-  std::size_t lf_;
+// Where the body's lines start, and what it takes to make the reply text of it.
+struct BodyShape {
+  std::size_t loneBreaks = 0;      // lone CR or LF: each grows by one byte into CR LF
+  bool lastWithoutBreak = false;   // CR LF is added after it
 };
 
-// How many lines bodyLines makes, counted in one plain pass the compiler can vectorise, so the
-// list is allocated once at its final size: every break but the LF of a CR LF ends a line.
-std::size_t lineCount(std::string_view body) {
-  if (body.empty()) {
-    return 0;
+template <class Offset>
+BodyShape findStarts(const char *body, std::size_t size, GrowingBuffer<Offset> &starts) {
+  BodyShape shape;
+  std::size_t at = 0;
+  while (at < size) {
+    starts.push_back(static_cast<Offset>(at));
+    const std::size_t lineBreak = nextBreak(body, at, size);
+    if (lineBreak == size) {
+      shape.lastWithoutBreak = true;
+      break;
+    }
+    if (body[lineBreak] == '\r' && lineBreak + 1 < size && body[lineBreak + 1] == '\n') {
+      at = lineBreak + 2;
+    } else {
+      ++shape.loneBreaks;
+      at = lineBreak + 1;
+    }
   }
-  // Bitwise, not logical, operators: no branch, so the loop vectorises.
-  std::size_t breaks = 0;
-  for (std::size_t i = 0; i + 1 < body.size(); ++i) {
-    const unsigned cr = body[i] == '\r';
-    breaks += cr + unsigned{body[i] == '\n'} - (cr & unsigned{body[i + 1] == '\n'});
+  return shape;
+}
+
+// Turns every lone break into CR LF in place, from the last line back, so each line moves once
+// and only towards the end; `starts` become the lines' places in the text. Lines before the first
+// lone break already stand where they belong and are left alone.
+template <class Offset>
+void rewriteBreaks(ByteBuffer &body, const BodyShape &shape, GrowingBuffer<Offset> &starts) {
+  const std::size_t bodySize = body.size();
+  body.resize(bodySize + shape.loneBreaks + (shape.lastWithoutBreak ? 2 : 0));
+  char *text = body.data();
+  std::size_t out = body.size();
+  std::size_t next = bodySize; // where the line after the current one started in the body
+  for (std::size_t index = starts.size(); index-- > 0;) {
+    const std::size_t start = starts[index];
+    std::size_t end = bodySize;
+    if (index + 1 < starts.size() || !shape.lastWithoutBreak) {
+      end = next - 1;
+      if (text[end] == '\n' && end > start && text[end - 1] == '\r') {
+        --end;
+      }
+    }
+    const std::size_t length = end - start;
+    out -= length + 2;
+    if (out != start) {
+      std::memmove(text + out, text + start, length);
+      starts[index] = static_cast<Offset>(out);
+    }
+    text[out + length] = '\r';
+    text[out + length + 1] = '\n';
+    if (out == start) {
+      break;
+    }
+    next = start;
   }
-  // The last byte ends a line whether or not it is a break.
-  return breaks + 1;
+}
+
+template <class Offset>
+void makeLines(ByteBuffer &body, GrowingBuffer<Offset> &starts) {
+  const BodyShape shape = findStarts(body.data(), body.size(), starts);
+  if (shape.loneBreaks != 0) {
+    rewriteBreaks(body, shape, starts);
+  } else if (shape.lastWithoutBreak) {
+    body.append("\r\n", 2);
+  }
 }
 
 } // namespace
 
-ReplyLines bodyLines(std::string_view body) {
-  ReplyLines lines;
-  lines.reserve(lineCount(body));
-  LineBreaks breaks(body);
-  std::size_t start = 0;
-  while (start < body.size()) {
-    const std::size_t end = breaks.from(start);
-    lines.emplace_back(body.substr(start, end - start));
-    const bool pair = end + 1 < body.size() && body[end] == '\r' && body[end + 1] == '\n';
-    start = end + (pair ? 2 : 1);
+ReplyLines::ReplyLines(std::initializer_list<std::string_view> lines) {
+  for (const std::string_view line : lines) {
+    push_back(line);
   }
+}
+
+void ReplyLines::clear() {
+  text_.clear();
+  narrowStarts_.clear();
+  wideStarts_.clear();
+  wide_ = false;
+}
+
+void ReplyLines::push_back(std::string_view line) {
+  if (!wide_ && text_.size() > kNarrowLimit) {
+    widen();
+  }
+  if (wide_) {
+    wideStarts_.push_back(text_.size());
+  } else {
+    narrowStarts_.push_back(static_cast<std::uint32_t>(text_.size()));
+  }
+  text_.append(line.data(), line.size());
+  text_.append("\r\n", 2);
+}
+
+void ReplyLines::widen() {
+  wideStarts_.reserve(narrowStarts_.size() + 1);
+  for (std::size_t index = 0; index < narrowStarts_.size(); ++index) {
+    wideStarts_.push_back(narrowStarts_[index]);
+  }
+  narrowStarts_ = {};
+  wide_ = true;
+}
+
+bool operator==(const ReplyLines &a, const ReplyLines &b) {
+  // Equal texts cut at equal places hold equal lines.
+  if (a.size() != b.size() || a.text() != b.text()) {
+    return false;
+  }
+  for (std::size_t index = 0; index < a.size(); ++index) {
+    if (a.startOf(index) != b.startOf(index)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+ReplyLines bodyLines(ByteBuffer body) {
+  ReplyLines lines;
+  // The text is at most twice the body (every byte a lone break) and two more.
+  lines.wide_ = body.size() > (kNarrowLimit - 2) / 2;
+  if (lines.wide_) {
+    makeLines(body, lines.wideStarts_);
+  } else {
+    makeLines(body, lines.narrowStarts_);
+  }
+  lines.text_ = std::move(body);
   return lines;
 }
 
-std::string replyText(const ReplyLines &lines) {
-  std::size_t size = 0;
-  for (const auto &line : lines) {
-    size += line.size() + 2;
-  }
-  // Sized once and written in place: appending piece by piece costs more than the copying.
-  std::string text(size, '\0');
-  char *out = text.data();
-  for (const auto &line : lines) {
-    out = std::copy(line.begin(), line.end(), out);
-    *out++ = '\r';
-    *out++ = '\n';
-  }
-  return text;
+ReplyLines bodyLines(std::string_view body) {
+  ByteBuffer copy;
+  copy.append(body.data(), body.size());
+  return bodyLines(std::move(copy));
 }
 
 } // namespace device

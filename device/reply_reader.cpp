@@ -4,12 +4,14 @@
 #include "device/reply_fields.h"
 
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace device {
 namespace {
 
 using LineEnd = ReplyBytes::LineEnd;
-using Body = std::optional<std::string>;
+using Body = std::optional<ByteBuffer>;
 
 // Reads the next line that is not empty; stops early at the end of the data.
 LineEnd readFilledLine(ReplyBytes &bytes, std::string &line) {
@@ -20,7 +22,7 @@ LineEnd readFilledLine(ReplyBytes &bytes, std::string &line) {
   return end;
 }
 
-Body untilClose(ReplyBytes &bytes, std::string body) {
+Body untilClose(ReplyBytes &bytes, ByteBuffer body) {
   while (bytes.appendRaw(body, std::numeric_limits<std::uint64_t>::max()) != 0) {
   }
   if (bytes.endStatus() == ReadStatus::timeout) {
@@ -29,7 +31,7 @@ Body untilClose(ReplyBytes &bytes, std::string body) {
   return body;
 }
 
-bool appendExactly(ReplyBytes &bytes, std::string &body, std::uint64_t count) {
+bool appendExactly(ReplyBytes &bytes, ByteBuffer &body, std::uint64_t count) {
   while (count != 0) {
     const std::size_t got = bytes.appendRaw(body, count);
     if (got == 0) {
@@ -41,7 +43,7 @@ bool appendExactly(ReplyBytes &bytes, std::string &body, std::uint64_t count) {
 }
 
 Body byLength(ReplyBytes &bytes, std::uint64_t length) {
-  std::string body;
+  ByteBuffer body;
   if (!appendExactly(bytes, body, length)) {
     return std::nullopt;
   }
@@ -49,7 +51,7 @@ Body byLength(ReplyBytes &bytes, std::uint64_t length) {
 }
 
 Body byChunks(ReplyBytes &bytes) {
-  std::string body;
+  ByteBuffer body;
   std::string line;
   for (;;) {
     const LineEnd end = readFilledLine(bytes, line);
@@ -68,7 +70,7 @@ Body byChunks(ReplyBytes &bytes) {
 
 } // namespace
 
-std::optional<std::string> readReplyBody(ByteSource &source) {
+Body readReplyBody(ByteSource &source) {
   ReplyBytes bytes(source);
   std::string line;
   int code = 0;
@@ -79,7 +81,10 @@ std::optional<std::string> readReplyBody(ByteSource &source) {
     }
     if (!isStatusLine(line)) {
       // No status line and no headers: everything, this line first, is body until the end.
-      return untilClose(bytes, line + "\r\n");
+      line += "\r\n";
+      ByteBuffer body;
+      body.append(line.data(), line.size());
+      return untilClose(bytes, std::move(body));
     }
     if (end != LineEnd::terminator) {
       return std::nullopt;
@@ -107,7 +112,7 @@ std::optional<std::string> readReplyBody(ByteSource &source) {
   }
 
   if (code == 204 || code == 304) {
-    return std::string();
+    return ByteBuffer();
   }
   if (framing.chunked) {
     return byChunks(bytes);
@@ -115,7 +120,7 @@ std::optional<std::string> readReplyBody(ByteSource &source) {
   if (framing.length) {
     return byLength(bytes, *framing.length);
   }
-  return untilClose(bytes, std::string());
+  return untilClose(bytes, ByteBuffer());
 }
 
 } // namespace device

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "device/byte_source.h"
+#include "device/growing_buffer.h"
 
 #include <optional>
-#include <string>
 
 namespace device {
 
 // Judges one reply as it arrives: status line (100 repeats it; a reply may also come without
 // one), headers, then a body delimited by length, by chunks or by the end of the connection.
 // Gives the body when the reply is complete, nothing when the transfer failed or stalled.
-std::optional<std::string> readReplyBody(ByteSource &source);
+std::optional<ByteBuffer> readReplyBody(ByteSource &source);
 
 } // namespace device

@@ -1,6 +1,5 @@
 #include "device/status_exchange.h"
 
-#include "device/reply_lines.h"
 #include "device/reply_reader.h"
 #include "device/request.h"
 #include "device/socket_source.h"
@@ -8,11 +7,12 @@
 
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace device {
 namespace {
 
-std::optional<std::string> fetchBody(const UrlParts &parts, std::chrono::milliseconds dataWait) {
+std::optional<ByteBuffer> fetchBody(const UrlParts &parts, std::chrono::milliseconds dataWait) {
   if (!fitsRequestLine(parts)) {
     return std::nullopt;
   }
@@ -31,7 +31,7 @@ std::optional<std::string> fetchBody(const UrlParts &parts, std::chrono::millise
 
 bool getStatusDocument(const std::string &url, ReplyLines &lines,
                        std::chrono::milliseconds dataWait) {
-  std::optional<std::string> body;
+  std::optional<ByteBuffer> body;
   try {
     body = fetchBody(splitUrl(url), dataWait);
   } catch (const std::system_error &) {
@@ -41,7 +41,7 @@ bool getStatusDocument(const std::string &url, ReplyLines &lines,
   if (!body) {
     return false;
   }
-  lines = bodyLines(*body);
+  lines = bodyLines(std::move(*body));
   return true;
 }
 

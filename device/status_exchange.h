@@ -1,13 +1,11 @@
 #pragma once
 
+#include "device/reply_lines.h"
+
 #include <chrono>
 #include <string>
-#include <vector>
 
 namespace device {
-
-// The lines of a reply body, without their line terminators.
-using ReplyLines = std::vector<std::string>;
 
 // How long each single wait for incoming data may last.
 inline constexpr std::chrono::milliseconds kDataWait{90000};
@@ -18,8 +16,5 @@ inline constexpr std::chrono::milliseconds kDataWait{90000};
 // Network conditions never throw; only std::bad_alloc escapes, after the socket is released.
 bool getStatusDocument(const std::string &url, ReplyLines &lines,
                        std::chrono::milliseconds dataWait = kDataWait);
-
-// The lines joined with CR LF after every line, the last one included.
-std::string replyText(const ReplyLines &lines);
 
 } // namespace device

@@ -6,8 +6,8 @@ namespace readings {
 
 // A column splits its text by the same rule as a reply body splits into lines.
 void appendText(std::vector<std::string> &column, std::string_view text) {
-  for (auto &line : device::bodyLines(text)) {
-    column.push_back(std::move(line));
+  for (const std::string_view line : device::bodyLines(text)) {
+    column.emplace_back(line);
   }
 }
 

@@ -2,7 +2,7 @@
 // setlocale(LC_ALL, "") with the locale named in the environment. There the C library does not
 // fold 'I' to 'i'.
 #include "device/endpoint_lookup.h"
-#include "device/reply_reader.h"
+#include "body_text.h"
 #include "memory_source.h"
 
 #include <cctype>
@@ -59,7 +59,7 @@ TEST_F(TurkishLocale, HeaderNamesAndValuesFoldOnlyAsciiLetters) {
   };
   for (const auto &reply : replies) {
     testsupport::MemorySource source(reply.bytes, ReadStatus::timeout);
-    EXPECT_EQ(device::readReplyBody(source), reply.body) << reply.bytes;
+    EXPECT_EQ(testsupport::readBodyText(source), reply.body) << reply.bytes;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "current_state.h"
 #include "device/reply_lines.h"
-#include "device/status_exchange.h"
 #include "readings/reading_extraction.h"
 #include "same_columns.h"
 #include "scripted_server.h"
@@ -26,9 +25,9 @@ class ModuleLineEnds : public testing::TestWithParam<char> {};
 // The reply text turns every line end into CR LF, so the element patterns still match.
 TEST_P(ModuleLineEnds, GiveTheSameReadingsThroughTheReplyText) {
   const std::string body = withLineEnds(testsupport::statusDocument(), GetParam());
-  const std::string text = device::replyText(device::bodyLines(body));
+  const device::ReplyLines lines = device::bodyLines(body);
 
-  testsupport::expectSameColumns(readings::extractReadings(text),
+  testsupport::expectSameColumns(readings::extractReadings(device::replyText(lines)),
                                  readings_test::currentStateColumns());
 }
 

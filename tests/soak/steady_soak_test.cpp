@@ -5,6 +5,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
     if (!device::getStatusDocument(url_, lines, 20s)) {
       return false;
     }
-    const std::string text = device::replyText(lines);
+    const std::string_view text = device::replyText(lines);
     return lines.size() == documentLines_ && text.find("<DigitalInput1>") != std::string::npos &&
            text.find("</TemperatureInput8>") != std::string::npos;
   }

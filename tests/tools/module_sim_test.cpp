@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,11 +60,11 @@ protected:
     return sim_test::recordedDocuments(recordFile());
   }
 
-  // One exchange that must succeed; returns its reply text.
-  std::string fetch(const std::string &target = kStatusTarget) const {
+  // One exchange that must succeed; returns its reply lines.
+  device::ReplyLines fetch(const std::string &target = kStatusTarget) const {
     device::ReplyLines lines;
     EXPECT_TRUE(device::getStatusDocument(url(target), lines, kDataWait));
-    return device::replyText(lines);
+    return lines;
   }
 
   testsupport::ScratchDir scratch_;
@@ -170,10 +171,10 @@ class SimModeTest : public SimTest, public testing::WithParamInterface<SimMode> 
 
 TEST_P(SimModeTest, ExchangeAndExtractionGiveTheRecordedReadings) {
   startSim(GetParam().options);
-  const auto replyText = fetch();
+  const auto lines = fetch();
   const auto documents = recorded();
   ASSERT_EQ(documents.size(), 1U);
-  expectSameColumns(readings::extractReadings(replyText), documents.front());
+  expectSameColumns(readings::extractReadings(device::replyText(lines)), documents.front());
 }
 
 TEST_P(SimModeTest, RawReplyIsFramedAsTheModeSays) {
@@ -320,7 +321,8 @@ class SimTargetTest : public SimTest, public testing::WithParamInterface<TargetC
 TEST_P(SimTargetTest, AnswersWithThePageTheTargetCallsFor) {
   const auto &target = GetParam();
   startSim({"--password", target.simPassword});
-  const auto replyText = fetch(target.target);
+  const auto lines = fetch(target.target);
+  const std::string_view replyText = device::replyText(lines);
   const bool success = replyText.find("<DigitalInput1>") != std::string::npos;
   const bool login = replyText.find("<LoginKey>") != std::string::npos;
   const auto documents = recorded();
@@ -382,8 +384,8 @@ INSTANTIATE_TEST_SUITE_P(PartialReplies, SimBrokenReplyTest,
 
 TEST_F(SimTest, EveryRequestGetsFreshValuesThatTheExtractionFollows) {
   startSim({});
-  const auto first = readings::extractReadings(fetch());
-  const auto second = readings::extractReadings(fetch());
+  const auto first = readings::extractReadings(device::replyText(fetch()));
+  const auto second = readings::extractReadings(device::replyText(fetch()));
   const auto documents = recorded();
   ASSERT_EQ(documents.size(), 2U);
   expectSameColumns(first, documents[0]);
@@ -397,7 +399,7 @@ TEST_F(SimTest, IdleConnectionsDoNotHoldUpOthers) {
   LoopbackConnection silent(sim_->port());
   LoopbackConnection halfRequest(sim_->port());
   halfRequest.send("GET /current_state.xml?pw=pelto HTTP/1.0\r\n");
-  EXPECT_NE(fetch().find("<DigitalInput1>"), std::string::npos);
+  EXPECT_NE(device::replyText(fetch()).find("<DigitalInput1>"), std::string::npos);
 }
 
 TEST_F(SimTest, KeepOpenAnswersFurtherRequestsOnTheSameConnection) {

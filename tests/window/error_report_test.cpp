@@ -74,8 +74,9 @@ class CommandFailure : public ShownWindow {};
 TEST_F(CommandFailure, ExhaustedMemoryIsReportedAndTheWindowGoesOn) {
   const QString statusBefore = form.statusLabel->text();
   {
-    testsupport::ScriptedServer server(
-        {testsupport::send(testsupport::httpReply(std::string(24 << 20, 'x')))});
+    // A header line is read into a string, which the limit reaches; a body grows by realloc.
+    testsupport::ScriptedServer server({testsupport::send(
+        "HTTP/1.0 200 OK\r\nX-Filler: " + std::string(24 << 20, 'x') + "\r\n\r\n")});
     pointAt(server.port());
     const AllocationLimit limit(16 << 20);
     QString text;
