@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::size_t kNarrowLimit = std::numeric_limits<std::uint32_t>::max();
 
-// Eight bytes at a time: a line of the module's is some twenty bytes long, so most words hold no
-// line break and are passed with a few operations.
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
 
@@ -19,6 +17,14 @@ constexpr std::uint64_t zeroBytes(std::uint64_t word) {
   return ~(((word & kLow7) + kLow7) | word | kLow7);
 }
 
+// The marks of CR and LF bytes in the eight bytes at `text`.
+std::uint64_t breakMarks(const char *text) {
+  std::uint64_t word;
+  std::memcpy(&word, text, 8);
+  return zeroBytes(word ^ (kOnes * '\r')) | zeroBytes(word ^ (kOnes * '\n'));
+}
+
+// Which of the eight bytes carries the first mark, in memory order.
 std::size_t firstMarked(std::uint64_t marks) {
   if constexpr (std::endian::native == std::endian::little) {
     return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
@@ -27,45 +33,52 @@ std::size_t firstMarked(std::uint64_t marks) {
   }
 }
 
-// Position of the first CR or LF at or after `at`; `size` when there is none.
-std::size_t nextBreak(const char *text, std::size_t at, std::size_t size) {
-  for (; at + 8 <= size; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + at, 8);
-    const std::uint64_t marks = zeroBytes(word ^ (kOnes * '\r')) | zeroBytes(word ^ (kOnes * '\n'));
-    if (marks != 0) {
-      return at + firstMarked(marks);
-    }
+std::uint64_t withoutFirst(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return marks & (marks - 1);
+  } else {
+    return marks & ~(std::uint64_t{1} << (63 - std::countl_zero(marks)));
   }
-  while (at < size && text[at] != '\r' && text[at] != '\n') {
-    ++at;
-  }
-  return at;
 }
 
 // Where the body's lines start, and what it takes to make the reply text of it.
 struct BodyShape {
-  std::size_t loneBreaks = 0;      // lone CR or LF: each grows by one byte into CR LF
-  bool lastWithoutBreak = false;   // CR LF is added after it
+  std::size_t loneBreaks = 0;    // lone CR or LF: each grows by one byte into CR LF
+  bool lastWithoutBreak = false; // CR LF is added after it
 };
 
+// Visits every CR and LF of the body in order, eight bytes at a time: one line of the module's
+// is some twenty bytes, so most words hold no break and cost a few operations.
 template <class Offset>
 BodyShape findStarts(const char *body, std::size_t size, GrowingBuffer<Offset> &starts) {
   BodyShape shape;
-  std::size_t at = 0;
-  while (at < size) {
-    starts.push_back(static_cast<Offset>(at));
-    const std::size_t lineBreak = nextBreak(body, at, size);
-    if (lineBreak == size) {
-      shape.lastWithoutBreak = true;
-      break;
+  std::size_t lineStart = 0;
+  const auto lineBreakAt = [&](std::size_t at) {
+    if (at < lineStart) {
+      return; // the LF of a CR LF, taken with its CR
     }
-    if (body[lineBreak] == '\r' && lineBreak + 1 < size && body[lineBreak + 1] == '\n') {
-      at = lineBreak + 2;
+    starts.push_back(static_cast<Offset>(lineStart));
+    if (body[at] == '\r' && at + 1 < size && body[at + 1] == '\n') {
+      lineStart = at + 2;
     } else {
       ++shape.loneBreaks;
-      at = lineBreak + 1;
+      lineStart = at + 1;
     }
+  };
+  std::size_t word = 0;
+  for (; word + 8 <= size; word += 8) {
+    for (std::uint64_t marks = breakMarks(body + word); marks != 0; marks = withoutFirst(marks)) {
+      lineBreakAt(word + firstMarked(marks));
+    }
+  }
+  for (; word < size; ++word) {
+    if (body[word] == '\r' || body[word] == '\n') {
+      lineBreakAt(word);
+    }
+  }
+  if (lineStart < size) {
+    starts.push_back(static_cast<Offset>(lineStart));
+    shape.lastWithoutBreak = true;
   }
   return shape;
 }
