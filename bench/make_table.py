@@ -27,15 +27,14 @@ def medians(path):
     return found
 
 
-def large_body(results, client, mebibytes):
-    """Median client time (ms) and highest peak resident size (bytes) of the runs."""
+def large_body(results, client, mebibytes, shape):
+    """Median client time (ms) and highest peak over the size before the call (bytes)."""
     times, peaks = [], []
-    for path in glob.glob(os.path.join(results, f"large-{client}-{mebibytes}-*.txt")):
+    for path in glob.glob(os.path.join(results, f"large-{client}-{mebibytes}-{shape}-*.txt")):
         with open(path, encoding="utf-8") as out:
-            times.append(float(re.search(r"ms=([0-9.]+)", out.read()).group(1)))
-        with open(path.replace("large-", "time-"), encoding="utf-8") as report:
-            kib = re.search(r"Maximum resident set size \(kbytes\): (\d+)", report.read())
-            peaks.append(int(kib.group(1)) * 1024)
+            fields = dict(re.findall(r"(\w+)=([0-9.]+)", out.read()))
+        times.append(float(fields["ms"]))
+        peaks.append((int(fields["peak_kib"]) - int(fields["rss_before_kib"])) * 1024)
     return statistics.median(times), max(peaks)
 
 
@@ -63,31 +62,39 @@ def main():
     row("1. document exchange, median", ms(ours), f"libcurl {ms(curl)}", f"{ours / curl:.2f}",
         "<= 0.80", ours <= 0.8 * curl)
 
-    for mebibytes in (64, 256):
+    for mebibytes, shape, label, time_goal, peak_goal in (
+            (64, "crlf", "CR LF lines", 1.5, 1.5), (256, "crlf", "CR LF lines", 1.5, 1.5),
+            (64, "lf", "LF lines", 2.0, 2.5), (256, "lf", "LF lines", 2.0, 2.5),
+            (64, "empty", "empty lines", None, 5.0)):
         body = mebibytes * MIB
-        curl_ms, curl_peak = large_body(results, "curl", mebibytes)
-        body_ms, _ = large_body(results, "ours-body", mebibytes)
-        lines_ms, lines_peak = large_body(results, "ours-lines", mebibytes)
-        row(f"2. {mebibytes} MiB until close: time to the body", ms(body_ms),
-            f"libcurl into memory {ms(curl_ms)}", f"{body_ms / curl_ms:.2f}", "<= 1.00",
-            body_ms <= curl_ms)
-        row(f"2. {mebibytes} MiB until close: whole call with lines", ms(lines_ms),
-            f"libcurl into memory {ms(curl_ms)}", f"{lines_ms / curl_ms:.2f}", "<= 1.20",
-            lines_ms <= 1.2 * curl_ms)
-        row(f"2. {mebibytes} MiB until close: peak resident, whole call", f"{lines_peak / MIB:.0f} MiB",
-            f"body {mebibytes} MiB (libcurl peak {curl_peak / MIB:.0f} MiB)",
-            f"{lines_peak / body:.2f}", "<= 3.00", lines_peak <= 3 * body)
+        floor_ms, _ = large_body(results, "floor", mebibytes, shape)
+        curl_ms, _ = large_body(results, "curl", mebibytes, shape)
+        body_ms, _ = large_body(results, "ours-body", mebibytes, shape)
+        lines_ms, lines_peak = large_body(results, "ours-lines", mebibytes, shape)
+        item = f"2. {mebibytes} MiB until close, {label}"
+        row(f"{item}: time to the body", ms(body_ms), f"floor {ms(floor_ms)}",
+            f"{body_ms / floor_ms:.2f}", "-")
+        row(f"{item}: whole call", ms(lines_ms),
+            f"floor {ms(floor_ms)} (libcurl {ms(curl_ms)}, {curl_ms / floor_ms:.2f})",
+            f"{lines_ms / floor_ms:.2f}", "-" if time_goal is None else f"<= {time_goal:.2f}",
+            None if time_goal is None else lines_ms <= time_goal * floor_ms)
+        row(f"{item}: peak over the size before the call", f"{lines_peak / MIB:.0f} MiB",
+            f"body {mebibytes} MiB", f"{lines_peak / body:.2f}", f"<= {peak_goal:.2f}",
+            lines_peak <= peak_goal * body)
 
     document = text["ExtractDocument"][0]
     row("3. extractReadings, status document", ms(document), "-", "-", "-")
     large, passes = text["ExtractElementsAtEnd"][0], text["MemmemPassesElementsAtEnd"][0]
     row("3. extractReadings, 64 MiB, elements at the end", ms(large),
-        f"32 memmem passes {ms(passes)}", f"{large / passes:.2f}", "<= 1.50", large <= 1.5 * passes)
+        f"32 memmem passes {ms(passes)}", f"{large / passes:.2f}", "<= 1.10", large <= 1.1 * passes)
 
-    for name, label in (("ReplyLinesLarge", "reply lines"), ("ReplyTextLarge", "reply text")):
+    for name, label in (("ReplyLinesLargeCrLf", "CR LF"), ("ReplyLinesLargeLf", "LF")):
         rate = text[name][1] / GIB
-        row(f"4. {label} of a 64 MiB body", f"{rate:.2f} GiB/s", "1 GiB/s", f"{rate:.2f}",
-            ">= 1.00", rate >= 1.0)
+        row(f"4. reply lines of a 64 MiB body, {label} lines", f"{rate:.2f} GiB/s", "2 GiB/s",
+            f"{rate / 2:.2f}", ">= 1.00", rate >= 2.0)
+    small, large = text["ReplyTextDocument"][0], text["ReplyTextLarge"][0]
+    row("4. replyText of the 64 MiB body's lines", f"{large * 1e6:.1f} ns",
+        f"of the document's {small * 1e6:.1f} ns", f"{large / small:.2f}", "constant", None)
 
     if startup:
         monitor = startup["startUp/Monitor"][0]

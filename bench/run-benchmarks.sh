@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (preset bench), runs them all on loopback and prints one table of our
 # figures against the baselines'. Whole-process figures (peak memory of large bodies, start-up)
-# come from separate processes. Results (JSON and raw lines) stay in build/bench/results.
+# come from separate processes. Results (JSON and program output) stay in build/bench/results.
 #
 #   bench/run-benchmarks.sh [repetitions]      (default 10)
 set -euo pipefail
@@ -33,13 +33,15 @@ google_benchmark qx40_bench_exchange exchange
 echo "in-memory: extraction, reply lines, reply text" >&2
 google_benchmark qx40_bench_text text
 
-echo "large until-close bodies, one process each under /usr/bin/time -v" >&2
-for mebibytes in 64 256; do
-  for run in 1 2 3; do
-    for client in curl ours-body ours-lines; do
-      report="$results/time-$client-$mebibytes-$run.txt"
-      /usr/bin/time -v -o "$report" "$programs/qx40_bench_large_body" "$client" "$mebibytes" \
-        >"$results/large-$client-$mebibytes-$run.txt"
+# Each fetch is a process of its own, so the peak it reports is its own; the contenders take
+# turns within each run.
+echo "large until-close bodies: floor, libcurl, ours, one process each" >&2
+for size_shape in 64:crlf 256:crlf 64:lf 256:lf 64:empty; do
+  mebibytes="${size_shape%%:*}" shape="${size_shape##*:}"
+  for run in 1 2 3 4 5; do
+    for client in floor curl ours-body ours-lines; do
+      "$programs/qx40_bench_large_body" "$client" "$mebibytes" "$shape" \
+        >"$results/large-$client-$mebibytes-$shape-$run.txt"
     done
   done
 done

@@ -110,12 +110,22 @@ void ReplyLinesLargeLf(benchmark::State &state) {
   replyLinesOf(state, largeLfBody());
 }
 
-void ReplyTextLarge(benchmark::State &state) {
-  const device::ReplyLines lines = device::bodyLines(largeBody());
+// The text of any list is at hand: a 64 MiB list takes as long as the document's.
+void replyTextOf(benchmark::State &state, std::string_view body) {
+  const device::ReplyLines lines = device::bodyLines(body);
   for (auto _ : state) {
     const std::string_view text = device::replyText(lines);
     benchmark::DoNotOptimize(text.data());
+    benchmark::DoNotOptimize(text.size());
   }
+}
+
+void ReplyTextDocument(benchmark::State &state) {
+  replyTextOf(state, testsupport::statusDocument());
+}
+
+void ReplyTextLarge(benchmark::State &state) {
+  replyTextOf(state, largeBody());
 }
 
 BENCHMARK(ExtractDocument)->Unit(benchmark::kMicrosecond);
@@ -123,6 +133,7 @@ BENCHMARK(ExtractElementsAtEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemmemPassesElementsAtEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReplyLinesLargeCrLf)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReplyLinesLargeLf)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplyTextDocument)->Unit(benchmark::kNanosecond);
 BENCHMARK(ReplyTextLarge)->Unit(benchmark::kNanosecond);
 
 } // namespace

@@ -24,12 +24,13 @@ trap 'rm -rf "$work"' EXIT
 crashes="$root/build/fuzz/crashes"
 mkdir -p "$crashes"
 
-# The reader's largest allocation is its 64 KiB buffer plus a body no larger than the input, so
-# 1 MiB catches memory taken for a length that the reply only claims. The extraction's columns
+# The reader's largest allocations are its 64 KiB buffer and a body's room, which grows with what
+# arrived (64 KiB first, then doubling), so 1 MiB catches memory taken for a length that the
+# reply only claims; the reply lines follow the body. The extraction's columns
 # and lines follow the input (at most 16 KiB) only.
-declare -A malloc_limit_mb=([reply_reader]=1 [reading_extraction]=8)
+declare -A malloc_limit_mb=([reply_reader]=1 [reply_lines]=1 [reading_extraction]=8)
 
-targets=(reply_reader reading_extraction)
+targets=(reply_reader reply_lines reading_extraction)
 pids=()
 for target in "${targets[@]}"; do
   cp -r "tests/fuzz/corpus/$target" "$work/$target"

@@ -1,8 +1,14 @@
 #include "device/reply_lines.h"
+#include "device/reply_reader.h"
+#include "memory_source.h"
+#include "plain_lines.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -22,6 +28,8 @@ const LinesCase kCases[] = {
     {"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
     {"EmptyLinesKept", "a\r\n\r\n\nb", {"a", "", "", "b"}, "a\r\n\r\n\r\nb\r\n"},
     {"LastLineWithoutBreak", "a\r\nlast", {"a", "last"}, "a\r\nlast\r\n"},
+    {"LoneBreakAfterCrLfLines", "ab\r\ncd\r\nef\ngh", {"ab", "cd", "ef", "gh"},
+     "ab\r\ncd\r\nef\r\ngh\r\n"},
     {"OnlyABreak", "\r\n", {""}, "\r\n"},
     {"EmptyBody", "", {}, ""},
     {"NulAndByteOrderMarkPass",
@@ -45,5 +53,58 @@ TEST(ReplyLinesOfNothing, DefaultViewGivesNoLines) {
 
 INSTANTIATE_TEST_SUITE_P(Bodies, ReplyLines, testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Bodies made mostly of line breaks, so every mix of CR, LF, CR LF and LF CR comes up, at the
+// ends of eight-byte words too; some long enough to be read in many pieces.
+std::string randomBody(std::mt19937 &random) {
+  static constexpr char kBytes[] = {'\r', '\n', '\r', '\n', 'a', 'b', '\0', '<'};
+  const std::size_t size = random() % 8 == 0 ? 100000 + random() % 100000 : random() % 64;
+  std::string body(size, '\0');
+  for (char &byte : body) {
+    byte = kBytes[random() % std::size(kBytes)];
+  }
+  return body;
+}
+
+void expectPlainLines(const device::ReplyLines &lines, std::string_view body) {
+  const std::vector<std::string> plain = testsupport::plainLines(body);
+  ASSERT_EQ(lines.size(), plain.size());
+  EXPECT_TRUE(std::equal(lines.begin(), lines.end(), plain.begin(), plain.end()));
+  EXPECT_EQ(device::replyText(lines), testsupport::plainText(plain));
+}
+
+// The split against the plain one, on the body as a whole and as the reader receives it in
+// pieces of random size.
+TEST(ReplyLinesAgainstPlainSplit, AgreeOnRandomBodiesWholeAndArrivingInPieces) {
+  std::mt19937 random(20261221);
+  for (int round = 0; round < 300; ++round) {
+    const std::string body = randomBody(random);
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(body.size()) + " bytes");
+    expectPlainLines(device::bodyLines(body), body);
+
+    testsupport::MemorySource source("HTTP/1.0 200 OK\r\n\r\n" + body, device::ReadStatus::closed,
+                                     1 + random() % 9000);
+    auto received = device::readReplyBody(source);
+    ASSERT_TRUE(received);
+    expectPlainLines(device::bodyLines(std::move(*received)), body);
+  }
+}
+
+// A list built line by line is the same as the split of its text, and reads back the same.
+TEST(ReplyLinesBuiltByHand, MatchTheSplitOfTheirText) {
+  device::ReplyLines lines{"kept"};
+  lines.clear();
+  EXPECT_TRUE(lines.empty());
+  const std::vector<std::string> plain{"a", "", "<b>", "\0c"s};
+  for (const std::string &line : plain) {
+    lines.push_back(line);
+  }
+  EXPECT_EQ(lines, device::bodyLines(lines.text()));
+  EXPECT_NE(lines, device::bodyLines("a\r\n\r\n<b>\r\n"));
+  EXPECT_TRUE(std::equal(lines.begin(), lines.end(), plain.begin(), plain.end()));
+  EXPECT_EQ(lines[2], "<b>");
+  EXPECT_EQ(*(lines.end() - 1), "\0c"s);
+  EXPECT_EQ(lines.end() - lines.begin(), 4);
+}
 
 } // namespace

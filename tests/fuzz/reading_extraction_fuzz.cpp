@@ -1,7 +1,6 @@
 // The reading extraction on any text: as it stands, and as the reply text it makes as a body.
 
 #include "device/reply_lines.h"
-#include "device/status_exchange.h"
 #include "fuzz_check.h"
 #include "readings/input_groups.h"
 #include "readings/reading_extraction.h"
@@ -50,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   checkReadings(text);
 
   const device::ReplyLines lines = device::bodyLines(text);
-  for (const std::string &line : lines) {
+  for (const std::string_view line : lines) {
     fuzz::require(!holdsLineBreak(line), "a reply line holds no line break");
   }
-  const std::string replyText = device::replyText(lines);
+  const std::string_view replyText = device::replyText(lines);
   fuzz::require(device::bodyLines(replyText) == lines, "the reply text gives back its lines");
   checkReadings(replyText);
   return 0;

@@ -17,7 +17,7 @@
 namespace {
 
 using device::ReadStatus;
-using Body = std::optional<std::string>;
+using Body = std::optional<device::ByteBuffer>;
 
 constexpr ReadStatus kEnds[] = {ReadStatus::closed, ReadStatus::reset, ReadStatus::timeout};
 constexpr std::string_view kWhole;
