@@ -83,6 +83,39 @@ BodyShape findStarts(const char *body, std::size_t size, GrowingBuffer<Offset> &
   return shape;
 }
 
+// Copies `length` bytes of one word-sized group at `from` to `to`: every byte is loaded before
+// any is stored, so the two may overlap. The two loads overlap when `length` is not a multiple.
+template <std::size_t kSize> void moveGroup(char *to, const char *from, std::size_t length) {
+  char head[kSize];
+  char tail[kSize];
+  std::memcpy(head, from, kSize);
+  std::memcpy(tail, from + length - kSize, kSize);
+  std::memcpy(to, head, kSize);
+  std::memcpy(to + length - kSize, tail, kSize);
+}
+
+// memmove for the short lines that make up most bodies, without the call and its dispatch; a
+// third of the time of building the lines of an LF body went into memmove before.
+void moveLine(char *to, const char *from, std::size_t length) {
+  if (length > 32) {
+    std::memmove(to, from, length);
+  } else if (length > 16) {
+    moveGroup<16>(to, from, length);
+  } else if (length >= 8) {
+    moveGroup<8>(to, from, length);
+  } else if (length >= 4) {
+    moveGroup<4>(to, from, length);
+  } else if (length > 0) {
+    // One to three bytes: first, middle and last cover them all.
+    const char first = from[0];
+    const char middle = from[length / 2];
+    const char last = from[length - 1];
+    to[0] = first;
+    to[length / 2] = middle;
+    to[length - 1] = last;
+  }
+}
+
 // Turns every lone break into CR LF in place, from the last line back, so each line moves once
 // and only towards the end; `starts` become the lines' places in the text. Lines before the first
 // lone break already stand where they belong and are left alone.
@@ -105,7 +138,7 @@ void rewriteBreaks(ByteBuffer &body, const BodyShape &shape, GrowingBuffer<Offse
     const std::size_t length = end - start;
     out -= length + 2;
     if (out != start) {
-      std::memmove(text + out, text + start, length);
+      moveLine(text + out, text + start, length);
       starts[index] = static_cast<Offset>(out);
     }
     text[out + length] = '\r';
