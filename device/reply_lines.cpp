@@ -1,5 +1,6 @@
 #include "device/reply_lines.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -47,17 +48,49 @@ struct BodyShape {
   bool lastWithoutBreak = false; // CR LF is added after it
 };
 
+// Appends to a buffer through pointers that stay in registers: push_back's bookkeeping in memory
+// cost a fifth of the scan below. `finish` sets the buffer's size.
+template <class T> class Appender {
+public:
+  explicit Appender(GrowingBuffer<T> &buffer)
+      : buffer_(buffer), next_(buffer.data() + buffer.size()),
+        last_(buffer.data() + buffer.capacity()) {}
+
+  void push(T value) {
+    if (next_ == last_) {
+      grow();
+    }
+    *next_++ = value;
+  }
+  void finish() { buffer_.resize(used()); }
+
+private:
+  std::size_t used() const { return static_cast<std::size_t>(next_ - buffer_.data()); }
+  void grow() {
+    const std::size_t size = used();
+    buffer_.resize(size);
+    buffer_.reserve(std::max<std::size_t>(2 * buffer_.capacity(), 1024));
+    next_ = buffer_.data() + size;
+    last_ = buffer_.data() + buffer_.capacity();
+  }
+
+  GrowingBuffer<T> &buffer_;
+  T *next_;
+  T *last_;
+};
+
 // Visits every CR and LF of the body in order, eight bytes at a time: one line of the module's
 // is some twenty bytes, so most words hold no break and cost a few operations.
 template <class Offset>
 BodyShape findStarts(const char *body, std::size_t size, GrowingBuffer<Offset> &starts) {
   BodyShape shape;
+  Appender<Offset> lines(starts);
   std::size_t lineStart = 0;
   const auto lineBreakAt = [&](std::size_t at) {
     if (at < lineStart) {
       return; // the LF of a CR LF, taken with its CR
     }
-    starts.push_back(static_cast<Offset>(lineStart));
+    lines.push(static_cast<Offset>(lineStart));
     if (body[at] == '\r' && at + 1 < size && body[at + 1] == '\n') {
       lineStart = at + 2;
     } else {
@@ -77,14 +110,15 @@ BodyShape findStarts(const char *body, std::size_t size, GrowingBuffer<Offset> &
     }
   }
   if (lineStart < size) {
-    starts.push_back(static_cast<Offset>(lineStart));
+    lines.push(static_cast<Offset>(lineStart));
     shape.lastWithoutBreak = true;
   }
+  lines.finish();
   return shape;
 }
 
-// Copies `length` bytes of one word-sized group at `from` to `to`: every byte is loaded before
-// any is stored, so the two may overlap. The two loads overlap when `length` is not a multiple.
+// Copies `length` bytes, kSize to 2 kSize of them, as a first and a last group of kSize that may
+// overlap each other. Every byte is loaded before any is stored, so `from` and `to` may overlap.
 template <std::size_t kSize> void moveGroup(char *to, const char *from, std::size_t length) {
   char head[kSize];
   char tail[kSize];
