@@ -11,9 +11,9 @@
 
 namespace device {
 
-// Plain values in one block that grows by realloc. The system moves a large block by remapping
-// its pages instead of copying them, and room that is reserved but never written takes no
-// memory, so a body can grow to any size without being copied or touched twice.
+// Plain values in one block that grows by realloc. Where the system maps large blocks on demand
+// (glibc on Linux), realloc moves one by remapping its pages instead of copying them, and room
+// reserved but never written takes no memory: a body grows to any size, copied and touched once.
 template <class T> class GrowingBuffer {
   static_assert(std::is_trivially_copyable_v<T>);
 
