@@ -146,7 +146,7 @@ int main(int argc, char *argv[]) {
     return 1;
   }
   std::printf("client=%s mib=%ld shape=%.*s ms=%.3f rss_before_kib=%ld peak_kib=%ld\n", argv[1],
-              mebibytes, static_cast<int>(shape.size()), shape.data(), took.count(),
-              residentBefore, peak);
+              mebibytes, static_cast<int>(shape.size()), shape.data(), took.count(), residentBefore,
+              peak);
   return 0;
 }

@@ -79,7 +79,8 @@ public:
   }
 
   friend bool operator==(const GrowingBuffer &a, const GrowingBuffer &b) {
-    return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_ * sizeof(T)) == 0);
+    return a.size_ == b.size_ &&
+           (a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_ * sizeof(T)) == 0);
   }
 
 private:

@@ -71,7 +71,8 @@ std::size_t ReplyBytes::appendRaw(ByteBuffer &body, std::uint64_t limit) {
     body.reserve(body.size() + std::max(body.size(), kPieceSize));
   }
   const std::size_t size = body.size();
-  const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(limit, body.capacity() - size));
+  const auto room =
+      static_cast<std::size_t>(std::min<std::uint64_t>(limit, body.capacity() - size));
   const ReadResult got = source_.read({body.data() + size, room});
   if (got.status != ReadStatus::data) {
     end_ = got.status;

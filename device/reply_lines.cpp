@@ -184,8 +184,7 @@ void rewriteBreaks(ByteBuffer &body, const BodyShape &shape, GrowingBuffer<Offse
   }
 }
 
-template <class Offset>
-void makeLines(ByteBuffer &body, GrowingBuffer<Offset> &starts) {
+template <class Offset> void makeLines(ByteBuffer &body, GrowingBuffer<Offset> &starts) {
   const BodyShape shape = findStarts(body.data(), body.size(), starts);
   if (shape.loneBreaks != 0) {
     rewriteBreaks(body, shape, starts);

@@ -39,9 +39,15 @@ public:
       return *this;
     }
     const_iterator &operator-=(difference_type offset) { return *this += -offset; }
-    friend const_iterator operator+(const_iterator at, difference_type offset) { return at += offset; }
-    friend const_iterator operator+(difference_type offset, const_iterator at) { return at += offset; }
-    friend const_iterator operator-(const_iterator at, difference_type offset) { return at -= offset; }
+    friend const_iterator operator+(const_iterator at, difference_type offset) {
+      return at += offset;
+    }
+    friend const_iterator operator+(difference_type offset, const_iterator at) {
+      return at += offset;
+    }
+    friend const_iterator operator-(const_iterator at, difference_type offset) {
+      return at -= offset;
+    }
     friend difference_type operator-(const_iterator a, const_iterator b) {
       return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
     }

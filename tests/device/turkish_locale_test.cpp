@@ -1,8 +1,8 @@
 // Header matching under a Turkish locale, set the way the window's application object sets it:
 // setlocale(LC_ALL, "") with the locale named in the environment. There the C library does not
 // fold 'I' to 'i'.
-#include "device/endpoint_lookup.h"
 #include "body_text.h"
+#include "device/endpoint_lookup.h"
 #include "memory_source.h"
 
 #include <cctype>
