@@ -67,8 +67,14 @@ bool SocketSource::send(std::string_view bytes) {
                                written = count;
                              });
     io_.restart();
-    auto untaken = untakenBytes(socket_);
-    for (;;) {
+    // A write the system takes at once, as a request of a few hundred bytes always is, needs
+    // neither a wait nor a count.
+    io_.poll();
+    std::optional<int> untaken;
+    if (!io_.stopped()) {
+      untaken = untakenBytes(socket_);
+    }
+    while (!io_.stopped()) {
       io_.run_for(dataWait_);
       if (io_.stopped()) {
         break;
