@@ -6,22 +6,25 @@ namespace readings {
 namespace {
 
 constexpr std::array digitalChildren{
-    ChildField{"<Value>", "Value", &ReadingColumns::diValue},
-    ChildField{"<Count>", "Count", &ReadingColumns::diCount},
+    ChildField{"<Value>", "Value", &ReadingColumns::diValue, "value"},
+    ChildField{"<Count>", "Count", &ReadingColumns::diCount, "count"},
 };
 constexpr std::array analogChildren{
-    ChildField{"<Value>", "Value", &ReadingColumns::aiValue},
-    ChildField{"<Measure>", "Measure", &ReadingColumns::aiMeasure},
+    ChildField{"<Value>", "Value", &ReadingColumns::aiValue, "value"},
+    ChildField{"<Measure>", "Measure", &ReadingColumns::aiMeasure, "measure"},
 };
 constexpr std::array temperatureChildren{
-    ChildField{"<Value>", "Value", &ReadingColumns::tiValue},
+    ChildField{"<Value>", "Value", &ReadingColumns::tiValue, "value"},
 };
 
 constexpr std::array groups{
-    InputGroup{"DigitalInput", 16, &ReadingColumns::diName, digitalChildren},
-    InputGroup{"AnalogInput", 8, &ReadingColumns::aiName, analogChildren},
-    InputGroup{"TemperatureInput", 8, &ReadingColumns::tiName, temperatureChildren},
+    InputGroup{"DigitalInput", "digital", 16, &ReadingColumns::diName, digitalChildren},
+    InputGroup{"AnalogInput", "analog", 8, &ReadingColumns::aiName, analogChildren},
+    InputGroup{"TemperatureInput", "temperature", 8, &ReadingColumns::tiName,
+               temperatureChildren},
 };
+static_assert(digitalChildren.size() <= kMaxChildren && analogChildren.size() <= kMaxChildren &&
+              temperatureChildren.size() <= kMaxChildren);
 
 } // namespace
 

@@ -15,10 +15,12 @@ struct ChildField {
   std::string_view tag;
   std::string_view heading;
   Column column;
+  std::string_view key; // the value's name in output for scripts
 };
 
 struct InputGroup {
   std::string_view elementName;
+  std::string_view key; // the group's name in output for scripts
   int inputCount;
   Column nameColumn;
   std::span<const ChildField> children; // in the order they follow the name

@@ -26,6 +26,34 @@ std::optional<Value> valueFrom(std::string_view text, std::size_t start) {
   return Value{text.substr(start - 1, end - start), end};
 }
 
+InputReading readInput(const InputGroup &group, int number, std::string_view text) {
+  InputReading input{&group, number, {}, {}};
+  const std::string pattern = elementPattern(group.elementName, number);
+  const std::size_t elementAt = find(pattern, text, 1);
+  const std::optional<Value> name =
+      elementAt == 0 ? std::nullopt : valueFrom(text, elementAt + pattern.size());
+  if (name) {
+    input.name = name->text;
+  }
+
+  // Position 0 finds nothing, so every later child of an input cut short comes out empty.
+  std::size_t cursor = name ? name->end : 0;
+  for (std::size_t child = 0; child < group.children.size(); ++child) {
+    const std::string_view tag = group.children[child].tag;
+    const std::size_t tagAt = find(tag, text, cursor);
+    if (tagAt == 0) {
+      // The next child is searched from the same place.
+      continue;
+    }
+    const std::optional<Value> value = valueFrom(text, tagAt + tag.size());
+    if (value) {
+      input.values[child] = value->text;
+    }
+    cursor = value ? value->end : 0;
+  }
+  return input;
+}
+
 void appendRow(std::vector<std::string> &column, std::string_view value) {
   std::string row(value);
   row += lineBreak;
@@ -39,32 +67,17 @@ void startColumn(std::vector<std::string> &column, std::string_view heading) {
   appendText(column, text);
 }
 
-// Appends one row per column for input `number`. Whatever is missing becomes an empty row so
-// that the rows stay level with the input numbers.
-void scanInput(ReadingColumns &columns, const InputGroup &group, int number,
-               std::string_view text) {
-  const std::string pattern = elementPattern(group.elementName, number);
-  const std::size_t elementAt = find(pattern, text, 1);
-  const std::optional<Value> name =
-      elementAt == 0 ? std::nullopt : valueFrom(text, elementAt + pattern.size());
-  appendRow(columns.*group.nameColumn, name ? name->text : std::string_view{});
-
-  // Position 0 finds nothing, so every later child of an input cut short comes out empty.
-  std::size_t cursor = name ? name->end : 0;
-  for (const ChildField &child : group.children) {
-    const std::size_t tagAt = find(child.tag, text, cursor);
-    if (tagAt == 0) {
-      // The next child is searched from the same place.
-      appendRow(columns.*child.column, {});
-      continue;
-    }
-    const std::optional<Value> value = valueFrom(text, tagAt + child.tag.size());
-    appendRow(columns.*child.column, value ? value->text : std::string_view{});
-    cursor = value ? value->end : 0;
-  }
-}
-
 } // namespace
+
+std::vector<InputReading> readInputs(std::string_view replyText) {
+  std::vector<InputReading> inputs;
+  for (const InputGroup &group : inputGroups()) {
+    for (int number = 1; number <= group.inputCount; ++number) {
+      inputs.push_back(readInput(group, number, replyText));
+    }
+  }
+  return inputs;
+}
 
 ReadingColumns extractReadings(std::string_view replyText) {
   ReadingColumns columns;
@@ -73,8 +86,12 @@ ReadingColumns extractReadings(std::string_view replyText) {
     for (const ChildField &child : group.children) {
       startColumn(columns.*child.column, child.heading);
     }
-    for (int number = 1; number <= group.inputCount; ++number) {
-      scanInput(columns, group, number, replyText);
+  }
+  // Inputs come group by group, so each column gets its rows in input order.
+  for (const InputReading &input : readInputs(replyText)) {
+    appendRow(columns.*input.group->nameColumn, input.name);
+    for (std::size_t child = 0; child < input.group->children.size(); ++child) {
+      appendRow(columns.*input.group->children[child].column, input.values[child]);
     }
   }
   return columns;

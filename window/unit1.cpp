@@ -1,16 +1,16 @@
 #include "window/unit1.h"
 
+#include "device/command_outcome.h"
+#include "device/request_url.h"
 #include "readings/reading_extraction.h"
 #include "window/busy_cursor.h"
 #include "window/caption_font.h"
 #include "window/column_format.h"
 #include "window/column_text.h"
-#include "window/command_outcome.h"
 #include "window/error_report.h"
 #include "window/logo_choice.h"
 #include "window/module_settings.h"
 #include "window/password_echo_style.h"
-#include "window/request_url.h"
 #include "window/window_placement.h"
 
 #include <QGuiApplication>
@@ -87,7 +87,7 @@ void TForm1::connectButtonClick(QObject * /*Sender*/) {
 }
 
 void TForm1::connect() {
-  url = monitor::requestUrl(ipTextBox->text().toStdString(), portTextBox->text().toStdString(),
+  url = device::requestUrl(ipTextBox->text().toStdString(), portTextBox->text().toStdString(),
                             passwordTextBox->text().toStdString());
   const CommandReplyLines replyLines;
 
@@ -98,11 +98,11 @@ void TForm1::connect() {
     answered = device::getStatusDocument(url, *result_string_list);
   }
 
-  const monitor::CommandOutcome outcome =
-      monitor::judgeExchange(answered, device::replyText(*result_string_list));
-  if (outcome == monitor::CommandOutcome::readingsReceived)
+  const device::CommandOutcome outcome =
+      device::judgeExchange(answered, device::replyText(*result_string_list));
+  if (outcome == device::CommandOutcome::readingsReceived)
     getValues();
-  if (const auto texts = monitor::outcomeTexts(outcome)) {
+  if (const auto texts = device::outcomeTexts(outcome)) {
     connectButton->setText(monitor::utf8Text(texts->caption));
     statusLabel->setText(monitor::utf8Text(texts->status));
   }

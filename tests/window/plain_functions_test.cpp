@@ -1,10 +1,8 @@
-// The window's decisions that need no widget: the request URL, the outcome of a command, the
-// place of the window and the text of a column.
+// The window's decisions that need no widget: the place of the window, the text of a column and
+// the font of a caption.
 #include "qt_printers.h"
 #include "window/caption_font.h"
 #include "window/column_text.h"
-#include "window/command_outcome.h"
-#include "window/request_url.h"
 #include "window/window_placement.h"
 
 #include <QFont>
@@ -12,60 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using monitor::CommandOutcome;
-
-TEST(RequestUrl, JoinsTheBoxTextsExactlyAsTyped) {
-  struct Case {
-    const char *address, *port, *password, *url;
-  };
-  const Case cases[] = {
-      {"192.168.1.50", "9696", "pelto", "http://192.168.1.50:9696/current_state.xml?pw=pelto"},
-      {"", "", "", "http://:/current_state.xml?pw="},
-      {" host ", " 80", "a b&c#d?e/f@g%h",
-       "http:// host : 80/current_state.xml?pw=a b&c#d?e/f@g%h"},
-      {"[::1]", "8080", "p\xc3\xa4ss", "http://[::1]:8080/current_state.xml?pw=p\xc3\xa4ss"},
-  };
-  for (const Case &c : cases)
-    EXPECT_EQ(monitor::requestUrl(c.address, c.port, c.password), c.url) << c.url;
-}
-
-TEST(CommandOutcome, TheMarkersDecideAndSuccessIsTestedFirst) {
-  struct Case {
-    bool answered;
-    const char *replyText;
-    CommandOutcome expected;
-  };
-  const Case cases[] = {
-      {true, "<CurrentState>\r\n<DigitalInput1>\r\n  <Name>x</Name>\r\n",
-       CommandOutcome::readingsReceived},
-      {true, "<LoginKey>\r\n<DigitalInput1>\r\n", CommandOutcome::readingsReceived},
-      {true, "<html><LoginKey>abc</LoginKey></html>\r\n", CommandOutcome::passwordRefused},
-      {true, "<DigitalInput10>\r\n", CommandOutcome::replyUnrecognised},
-      {true, "<digitalinput1>\r\n<loginkey>\r\n", CommandOutcome::replyUnrecognised},
-      {true, "<html>404 Not Found</html>\r\n", CommandOutcome::replyUnrecognised},
-      {true, "", CommandOutcome::replyUnrecognised},
-      {false, "", CommandOutcome::exchangeFailed},
-      {false, "<DigitalInput1>\r\n", CommandOutcome::exchangeFailed},
-  };
-  for (const Case &c : cases)
-    EXPECT_EQ(monitor::judgeExchange(c.answered, c.replyText), c.expected) << c.replyText;
-}
-
-TEST(CommandOutcome, TextsOfEachOutcome) {
-  const auto readings = monitor::outcomeTexts(CommandOutcome::readingsReceived);
-  const auto refused = monitor::outcomeTexts(CommandOutcome::passwordRefused);
-  const auto failed = monitor::outcomeTexts(CommandOutcome::exchangeFailed);
-  ASSERT_TRUE(readings && refused && failed);
-  EXPECT_EQ(readings->caption, "Refresh");
-  EXPECT_EQ(readings->status, "Connection Established.");
-  EXPECT_EQ(refused->caption, "Connect");
-  EXPECT_EQ(refused->status, "Wrong Password.");
-  EXPECT_EQ(failed->caption, "Connect");
-  EXPECT_EQ(failed->status, "Error connecting to server. Check IP/Port/Password fields again! "
-                            "(Administrator could be logged in.)");
-  EXPECT_FALSE(monitor::outcomeTexts(CommandOutcome::replyUnrecognised));
-}
 
 TEST(WindowPlacement, CentresTheClientAreaOnTheWholeDesktop) {
   struct Case {

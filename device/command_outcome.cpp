@@ -1,11 +1,6 @@
-#include "window/command_outcome.h"
+#include "device/command_outcome.h"
 
-namespace monitor {
-
-namespace {
-constexpr std::string_view kSuccessMarker = "<DigitalInput1>";
-constexpr std::string_view kLoginMarker = "<LoginKey>";
-} // namespace
+namespace device {
 
 CommandOutcome judgeExchange(bool answered, std::string_view replyText) {
   if (!answered)
@@ -32,4 +27,4 @@ std::optional<OutcomeTexts> outcomeTexts(CommandOutcome outcome) {
   return std::nullopt;
 }
 
-} // namespace monitor
+} // namespace device

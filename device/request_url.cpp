@@ -1,6 +1,6 @@
-#include "window/request_url.h"
+#include "device/request_url.h"
 
-namespace monitor {
+namespace device {
 
 std::string requestUrl(std::string_view address, std::string_view port, std::string_view password) {
   std::string url = "http://";
@@ -12,4 +12,4 @@ std::string requestUrl(std::string_view address, std::string_view port, std::str
   return url;
 }
 
-} // namespace monitor
+} // namespace device

@@ -3,7 +3,12 @@
 #include <optional>
 #include <string_view>
 
-namespace monitor {
+namespace device {
+
+// Looked for in the reply text; the success marker's closing ">" keeps it from matching
+// "<DigitalInput10>".
+inline constexpr std::string_view kSuccessMarker = "<DigitalInput1>";
+inline constexpr std::string_view kLoginMarker = "<LoginKey>";
 
 enum class CommandOutcome { readingsReceived, passwordRefused, replyUnrecognised, exchangeFailed };
 
@@ -12,7 +17,8 @@ enum class CommandOutcome { readingsReceived, passwordRefused, replyUnrecognised
 // as readings.
 CommandOutcome judgeExchange(bool answered, std::string_view replyText);
 
-// The button caption and status text an outcome shows, written in this order.
+// The button caption and status text an outcome shows in the window, written in this order; the
+// command-line reader prints the status text.
 struct OutcomeTexts {
   std::string_view caption;
   std::string_view status;
@@ -21,4 +27,4 @@ struct OutcomeTexts {
 // Nothing for an unrecognised reply: the window then stays as it was.
 std::optional<OutcomeTexts> outcomeTexts(CommandOutcome outcome);
 
-} // namespace monitor
+} // namespace device

@@ -1,0 +1,41 @@
+// qx40-read: the monitor's reading of the module, for scripts.
+#include "password_input.h"
+#include "read_command.h"
+#include "read_options.h"
+
+#include <exception>
+#include <iostream>
+
+namespace {
+
+int usageError(const std::string &message) {
+  std::cerr << "qx40-read: " << message << "\n\n" << reader::readUsage();
+  return reader::kUsageError;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  try {
+    reader::ReadOptions options;
+    try {
+      options = reader::parseReadOptions({argv + 1, argv + argc});
+    } catch (const reader::UsageError &error) {
+      return usageError(error.what());
+    }
+    if (options.showHelp) {
+      std::cout << reader::readUsage() << std::flush;
+      return std::cout ? 0 : reader::kOutputFailed;
+    }
+    const auto password = reader::modulePassword(options.passwordFromStdin, std::cin);
+    if (!password) {
+      return usageError(options.passwordFromStdin
+                            ? "standard input held no password line"
+                            : "no password: set QX40_PASSWORD or use --password-stdin");
+    }
+    return reader::readModule(options, *password, std::cout, std::cerr);
+  } catch (const std::exception &error) {
+    std::cerr << "qx40-read: " << error.what() << '\n';
+    return reader::kUnexpectedFailure;
+  }
+}
