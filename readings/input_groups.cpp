@@ -20,8 +20,7 @@ constexpr std::array temperatureChildren{
 constexpr std::array groups{
     InputGroup{"DigitalInput", "digital", 16, &ReadingColumns::diName, digitalChildren},
     InputGroup{"AnalogInput", "analog", 8, &ReadingColumns::aiName, analogChildren},
-    InputGroup{"TemperatureInput", "temperature", 8, &ReadingColumns::tiName,
-               temperatureChildren},
+    InputGroup{"TemperatureInput", "temperature", 8, &ReadingColumns::tiName, temperatureChildren},
 };
 static_assert(digitalChildren.size() <= kMaxChildren && analogChildren.size() <= kMaxChildren &&
               temperatureChildren.size() <= kMaxChildren);

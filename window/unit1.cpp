@@ -88,7 +88,7 @@ void TForm1::connectButtonClick(QObject * /*Sender*/) {
 
 void TForm1::connect() {
   url = device::requestUrl(ipTextBox->text().toStdString(), portTextBox->text().toStdString(),
-                            passwordTextBox->text().toStdString());
+                           passwordTextBox->text().toStdString());
   const CommandReplyLines replyLines;
 
   bool answered = false;

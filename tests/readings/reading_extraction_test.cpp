@@ -1,4 +1,5 @@
 #include "current_state.h"
+#include "readings/input_groups.h"
 #include "readings/reading_extraction.h"
 #include "same_columns.h"
 #include "scripted_server.h"
@@ -90,6 +91,49 @@ TEST(ExtractReadings, FillsEveryColumnFromACompleteDocument) {
   EXPECT_EQ(columns.diName.size(), 2U + 16U);
   EXPECT_EQ(columns.aiMeasure.size(), 2U + 8U);
   EXPECT_EQ(columns.tiValue.size(), 2U + 8U);
+}
+
+TEST(ReadInputs, GivesEveryInputInOrderWithItsValuesWhole) {
+  std::string document = statusDocument();
+  replaceOnce(document, "<Name>Line Pressure<", "<Name>Line\r\nPressure<");
+  const auto inputs = readings::readInputs(document);
+
+  ASSERT_EQ(inputs.size(), 16U + 8U + 8U);
+  const ReadingColumns expected = currentStateColumns();
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const readings::InputReading &input = inputs[i];
+    const auto &group = readings::inputGroups()[i < 16 ? 0 : i < 24 ? 1 : 2];
+    EXPECT_EQ(input.group, &group);
+    EXPECT_EQ(input.number, static_cast<int>(i < 16 ? i + 1 : i < 24 ? i - 15 : i - 23));
+    // Every text is a view into the reply, not a copy.
+    EXPECT_TRUE(input.name.empty() || (input.name.data() >= document.data() &&
+                                       input.name.data() < document.data() + document.size()));
+    const std::size_t line = row(input.number);
+    if (input.group->key != "analog" || input.number != 2) {
+      EXPECT_EQ(input.name, (expected.*group.nameColumn)[line]);
+    }
+    for (std::size_t child = 0; child < group.children.size(); ++child) {
+      EXPECT_EQ(input.values[child], (expected.*group.children[child].column)[line]);
+    }
+    for (std::size_t unused = group.children.size(); unused < readings::kMaxChildren; ++unused) {
+      EXPECT_TRUE(input.values[unused].empty());
+    }
+  }
+  EXPECT_EQ(inputs[16 + 1].name, "Line\r\nPressure");
+}
+
+TEST(ReadInputs, LeavesWhatTheTextLacksEmpty) {
+  std::string document = statusDocument();
+  cutAfter(document, "<DigitalInput16>", "<Value>");
+  const auto inputs = readings::readInputs(document);
+  ASSERT_EQ(inputs.size(), 32U);
+  EXPECT_EQ(inputs[15].name, "Spare 16");
+  for (std::size_t i = 15; i < inputs.size(); ++i) {
+    EXPECT_TRUE(inputs[i].values[0].empty() && inputs[i].values[1].empty()) << i;
+    if (i > 15) {
+      EXPECT_TRUE(inputs[i].name.empty()) << i;
+    }
+  }
 }
 
 // One change to the realistic document and what it changes in the columns.

@@ -44,15 +44,21 @@ private:
   posix_spawn_file_actions_t actions_;
 };
 
-pid_t spawnSim(std::vector<std::string> arguments, FileActions &actions) {
-  arguments.insert(arguments.begin(), QX40_SIM_PATH);
+pid_t spawnProgram(const std::string &program, std::vector<std::string> arguments,
+                   FileActions &actions, char *const *environment) {
+  arguments.insert(arguments.begin(), program);
   auto argv = argumentVector(arguments);
   pid_t pid = -1;
-  const int error = posix_spawn(&pid, QX40_SIM_PATH, actions.get(), nullptr, argv.data(), environ);
+  const int error =
+      posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environment);
   if (error != 0) {
-    throw std::runtime_error("cannot start " QX40_SIM_PATH ": errno " + std::to_string(error));
+    throw std::runtime_error("cannot start " + program + ": errno " + std::to_string(error));
   }
   return pid;
+}
+
+pid_t spawnSim(std::vector<std::string> arguments, FileActions &actions) {
+  return spawnProgram(QX40_SIM_PATH, std::move(arguments), actions, environ);
 }
 
 int exitStatusOf(int waitStatus) {
@@ -159,17 +165,35 @@ int SimProcess::stop() {
   return exitStatus_;
 }
 
-FinishedRun runSimToEnd(const std::vector<std::string> &arguments,
-                        const std::filesystem::path &scratchDir) {
+FinishedRun runToEnd(const std::string &program, const std::vector<std::string> &arguments,
+                     std::vector<std::string> environment, const std::string &input,
+                     const std::filesystem::path &scratchDir) {
+  const auto inPath = scratchDir / "stdin.txt";
   const auto outPath = scratchDir / "stdout.txt";
   const auto errPath = scratchDir / "stderr.txt";
+  std::ofstream(inPath, std::ios::binary) << input;
   FileActions actions;
+  posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, outPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, errPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int status = reap(spawnSim(arguments, actions));
+  auto envp = argumentVector(environment);
+  const int status = reap(spawnProgram(program, arguments, actions, envp.data()));
   return {status, fileText(outPath), fileText(errPath)};
+}
+
+std::vector<std::string> currentEnvironment() {
+  std::vector<std::string> environment;
+  for (char **entry = environ; *entry != nullptr; ++entry) {
+    environment.emplace_back(*entry);
+  }
+  return environment;
+}
+
+FinishedRun runSimToEnd(const std::vector<std::string> &arguments,
+                        const std::filesystem::path &scratchDir) {
+  return runToEnd(QX40_SIM_PATH, arguments, currentEnvironment(), "", scratchDir);
 }
 
 } // namespace testsupport

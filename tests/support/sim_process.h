@@ -41,6 +41,15 @@ struct FinishedRun {
   std::string standardError;
 };
 
+// Runs `program` to its end with `environment` ("NAME=value" entries), `input` on its standard
+// input and its output captured in files under scratchDir; killed when it outlives the wait.
+FinishedRun runToEnd(const std::string &program, const std::vector<std::string> &arguments,
+                     std::vector<std::string> environment, const std::string &input,
+                     const std::filesystem::path &scratchDir);
+
+// This process's environment as such entries.
+std::vector<std::string> currentEnvironment();
+
 // Runs qx40-sim to its end with its output captured in files under scratchDir.
 FinishedRun runSimToEnd(const std::vector<std::string> &arguments,
                         const std::filesystem::path &scratchDir);
