@@ -26,6 +26,8 @@ std::optional<Value> valueFrom(std::string_view text, std::size_t start) {
   return Value{text.substr(start - 1, end - start), end};
 }
 
+// Cuts input `number`'s name and values from the text. Whatever is missing stays empty, so the
+// input still has its row.
 InputReading readInput(const InputGroup &group, int number, std::string_view text) {
   InputReading input{&group, number, {}, {}};
   const std::string pattern = elementPattern(group.elementName, number);

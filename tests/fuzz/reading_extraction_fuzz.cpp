@@ -32,7 +32,25 @@ void checkColumn(const std::vector<std::string> &column, std::string_view headin
   }
 }
 
+// Every input is there, and each of its texts is a piece of the text itself, up to a "</".
+void checkInputs(std::string_view text) {
+  const auto inputs = readings::readInputs(text);
+  fuzz::require(inputs.size() == 16 + 8 + 8, "every input has its reading");
+  const auto withinText = [text](std::string_view piece) {
+    return piece.empty() || (piece.data() >= text.data() &&
+                             piece.data() + piece.size() <= text.data() + text.size() &&
+                             piece.find("</") == std::string_view::npos);
+  };
+  for (const readings::InputReading &input : inputs) {
+    fuzz::require(withinText(input.name), "a name is cut from the text");
+    for (const std::string_view value : input.values) {
+      fuzz::require(withinText(value), "a value is cut from the text");
+    }
+  }
+}
+
 void checkReadings(std::string_view text) {
+  checkInputs(text);
   const readings::ReadingColumns columns = readings::extractReadings(text);
   for (const readings::InputGroup &group : readings::inputGroups()) {
     checkColumn(columns.*group.nameColumn, readings::nameHeading, group.inputCount, text);
