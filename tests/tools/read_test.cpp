@@ -104,6 +104,7 @@ protected:
 
 struct FormatCase {
   const char *name;
+  std::string format;
   std::vector<std::string> formatOptions; // none: the default, table
   std::vector<std::string> simOptions;
 };
@@ -120,14 +121,13 @@ TEST_P(ReadFormatTest, PrintsTheReadingsTheSimulatorServed) {
   EXPECT_EQ(run.standardError, "");
   const auto documents = recorded();
   ASSERT_EQ(documents.size(), 1U);
-  const std::string format = arguments.size() == 4 ? arguments[1] : "table";
-  EXPECT_EQ(rows(format, run.standardOutput), rowsOf(documents.front()));
+  EXPECT_EQ(rows(GetParam().format, run.standardOutput), rowsOf(documents.front()));
 }
 
 const FormatCase kFormats[] = {
-    {"TableByDefault", {}, {}},
-    {"Csv", {"--format", "csv"}, {"--body", "chunked"}},
-    {"Json", {"--format", "json"}, {"--line-ends", "lf", "--body", "close"}},
+    {"TableByDefault", "table", {}, {}},
+    {"Csv", "csv", {"--format", "csv"}, {"--body", "chunked"}},
+    {"Json", "json", {"--format=json"}, {"--line-ends", "lf", "--body", "close"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadFormatTest, testing::ValuesIn(kFormats),
