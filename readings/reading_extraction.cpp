@@ -69,10 +69,19 @@ void startColumn(std::vector<std::string> &column, std::string_view heading) {
   appendText(column, text);
 }
 
+std::size_t inputCount() {
+  std::size_t count = 0;
+  for (const InputGroup &group : inputGroups()) {
+    count += static_cast<std::size_t>(group.inputCount);
+  }
+  return count;
+}
+
 } // namespace
 
 std::vector<InputReading> readInputs(std::string_view replyText) {
   std::vector<InputReading> inputs;
+  inputs.reserve(inputCount());
   for (const InputGroup &group : inputGroups()) {
     for (int number = 1; number <= group.inputCount; ++number) {
       inputs.push_back(readInput(group, number, replyText));
