@@ -57,7 +57,7 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 holds "$monitor_deb" usr/bin/qx40-monitor usr/share/applications/qx40-monitor.desktop \
   usr/share/metainfo/io.github.qx40monitor.Monitor.metainfo.xml "${icons[@]}" \
-  usr/share/man/man1/qx40-monitor.1.gz \
+  usr/share/man/man1/qx40-monitor.1.gz usr/bin/qx40-read usr/share/man/man1/qx40-read.1.gz \
   usr/share/doc/qx40-monitor/copyright usr/share/doc/qx40-monitor/changelog.gz
 holds "$sim_deb" usr/bin/qx40-sim usr/share/man/man1/qx40-sim.1.gz \
   usr/share/doc/qx40-sim/copyright usr/share/doc/qx40-sim/changelog.gz
@@ -77,16 +77,18 @@ if have appstreamcli "the metadata check" appstream; then
     fail "appstreamcli: $(cat "$work/appstream.log")"
 fi
 
-# One version: the packages', the metadata's, the manual pages' and the simulator's own.
+# One version: the packages', the metadata's, the manual pages' and the programs' own.
 grep -q "<release version=\"$version\"" \
   "$root/usr/share/metainfo/io.github.qx40monitor.Monitor.metainfo.xml" ||
   fail "the metadata does not name release $version"
-for program in qx40-monitor qx40-sim; do
+for program in qx40-monitor qx40-read qx40-sim; do
   zcat "$root/usr/share/man/man1/$program.1.gz" | head -n 1 | grep -qF "\"$program $version\"" ||
     fail "the manual page of $program does not carry version $version"
 done
-sim_version="$("$root/usr/bin/qx40-sim" --version)"
-[ "$sim_version" = "qx40-sim $version" ] || fail "qx40-sim --version says '$sim_version'"
+for program in qx40-read qx40-sim; do
+  said="$("$root/usr/bin/$program" --version)"
+  [ "$said" = "$program $version" ] || fail "$program --version says '$said'"
+done
 
 # The window stays open until closed, so a program still running after a few seconds has started.
 status=0
@@ -108,5 +110,10 @@ reply="$(timeout 10 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"
   printf "GET /current_state.xml?pw=pelto HTTP/1.0\r\n\r\n" >&3
   cat <&3' _ "$port")" || fail "no reply from the packaged simulator"
 grep -q "<DigitalInput1>" <<<"$reply" || fail "the packaged simulator sent no status document"
+
+# The packaged reader reads it: a header and one record per input.
+csv="$(QX40_PASSWORD=pelto timeout 10 "$root/usr/bin/qx40-read" --format csv 127.0.0.1 "$port")" ||
+  fail "the packaged qx40-read failed against the packaged simulator"
+[ "$(wc -l <<<"$csv")" -eq 33 ] || fail "the packaged qx40-read printed: $csv"
 
 echo "packages ok: $(basename "$monitor_deb") $(basename "$sim_deb")"

@@ -2,6 +2,7 @@
 // its output read back by Python's parsers.
 #include "device/command_outcome.h"
 #include "device/status_exchange.h"
+#include "qx40_version.h"
 #include "read_command.h"
 #include "read_options.h"
 #include "read_output_rows.h"
@@ -237,17 +238,14 @@ std::set<std::string> matches(const std::string &text, const std::regex &pattern
   return found;
 }
 
-TEST(ReadManPage, NamesWhatTheHelpTextNames) {
+// The package tests hold the page's options to --help; these are the rest that must agree.
+TEST(ReadManPage, NamesTheExitStatusesAndDefaultsOfTheHelpText) {
   std::ifstream in(QX40_READ_MAN_PAGE);
   std::stringstream page;
   page << in.rdbuf();
   // Roff writes a hyphen as "\-".
   const std::string man = std::regex_replace(page.str(), std::regex(R"(\\-)"), "-");
 
-  const std::regex option(R"((--[a-z][a-z-]*))");
-  const auto helpOptions = matches(kUsage, option);
-  EXPECT_TRUE(helpOptions.contains("--password-stdin"));
-  EXPECT_EQ(matches(man, option), helpOptions);
   const std::string exitSection = man.substr(man.find(".SH EXIT STATUS"));
   const auto helpStatuses = matches(kUsage, std::regex(R"(\n  (\d+)  )"));
   EXPECT_TRUE(helpStatuses.contains("64"));
@@ -257,6 +255,12 @@ TEST(ReadManPage, NamesWhatTheHelpTextNames) {
     EXPECT_NE(man.find(text), std::string::npos) << text;
     EXPECT_NE(kUsage.find(text), std::string::npos) << text;
   }
+}
+
+TEST_F(ReadTest, VersionIsTheProjectVersion) {
+  const FinishedRun run = read({"--version"}, std::nullopt);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, std::string("qx40-read ") + qx40::kVersion + "\n");
 }
 
 // A document with names that test every format's quoting, and only two of its 32 inputs.

@@ -1,5 +1,6 @@
 // qx40-read: the monitor's reading of the module, for scripts.
 #include "password_input.h"
+#include "qx40_version.h"
 #include "read_command.h"
 #include "read_options.h"
 
@@ -23,9 +24,13 @@ int main(int argc, char **argv) {
     } catch (const reader::UsageError &error) {
       return usageError(error.what());
     }
-    if (options.showHelp) {
-      std::cout << reader::readUsage() << std::flush;
-      return std::cout ? 0 : reader::kOutputFailed;
+    if (options.showHelp || options.showVersion) {
+      if (options.showHelp) {
+        std::cout << reader::readUsage();
+      } else {
+        std::cout << "qx40-read " << qx40::kVersion << '\n';
+      }
+      return std::cout.flush() ? 0 : reader::kOutputFailed;
     }
     const auto password = reader::modulePassword(options.passwordFromStdin, std::cin);
     if (!password) {

@@ -98,6 +98,8 @@ ReadOptions parseReadOptions(std::span<char *const> arguments) {
       options.passwordFromStdin = true;
     } else if ((name == "--help" || name == "-h") && !hasInline) {
       options.showHelp = true;
+    } else if (name == "--version" && !hasInline) {
+      options.showVersion = true;
     } else if (name == "--password" || name == "-p") {
       throw UsageError("the password is never given on the command line, where other users see "
                        "it: set QX40_PASSWORD or use --password-stdin");
@@ -105,7 +107,7 @@ ReadOptions parseReadOptions(std::span<char *const> arguments) {
       throw UsageError("unknown option '" + std::string(argument) + "'");
     }
   }
-  if (!options.showHelp) {
+  if (!options.showHelp && !options.showVersion) {
     takePositionals(options, positionals);
   }
   return options;
@@ -127,6 +129,7 @@ given on the command line.
   --wait SECONDS    longest wait for each piece of the reply (default 90)
   --password-stdin  read the password from the first line of standard input
   --help            show this text
+  --version         show the version
 
 Exit status:
   0   the readings were printed

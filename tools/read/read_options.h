@@ -11,6 +11,7 @@ enum class OutputFormat { table, csv, json };
 
 struct ReadOptions {
   bool showHelp = false;
+  bool showVersion = false;
   OutputFormat format = OutputFormat::table;
   std::chrono::seconds dataWait{90}; // the window's wait for each piece of the reply
   bool passwordFromStdin = false;
