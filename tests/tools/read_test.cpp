@@ -321,6 +321,30 @@ TEST_F(ReadTest, MarkerAloneGivesEveryRowEmpty) {
   EXPECT_EQ(rows("json", run.standardOutput), emptyRows());
 }
 
+TEST(ReadOptions, DefaultsAreTheWindowsAndOptionsGoAnywhere) {
+  std::vector<std::string> texts{"192.0.2.40"};
+  std::vector<char *> arguments{texts[0].data()};
+  const reader::ReadOptions defaults = reader::parseReadOptions(arguments);
+  EXPECT_EQ(defaults.address, "192.0.2.40");
+  EXPECT_EQ(defaults.port, "9696");
+  EXPECT_EQ(defaults.dataWait, device::kDataWait);
+  EXPECT_EQ(defaults.format, reader::OutputFormat::table);
+  EXPECT_FALSE(defaults.passwordFromStdin);
+
+  texts = {"host", "--wait=5", "", "--format", "json", "--", "--not-an-option"};
+  arguments.clear();
+  for (std::string &text : texts) {
+    arguments.push_back(text.data());
+  }
+  EXPECT_THROW(reader::parseReadOptions(arguments), reader::UsageError); // three positionals
+  arguments.pop_back();
+  const reader::ReadOptions given = reader::parseReadOptions(arguments);
+  EXPECT_EQ(given.address, "host");
+  EXPECT_EQ(given.port, ""); // taken as typed, like an empty port box
+  EXPECT_EQ(given.dataWait, 5s);
+  EXPECT_EQ(given.format, reader::OutputFormat::json);
+}
+
 TEST(ReadModule, ReadingsThatCannotBeWrittenExitWith74) {
   const testsupport::ScriptedServer server(
       {testsupport::send(testsupport::httpReply(testsupport::statusDocument())),

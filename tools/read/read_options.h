@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/status_exchange.h"
+
 #include <chrono>
 #include <span>
 #include <stdexcept>
@@ -13,7 +15,7 @@ struct ReadOptions {
   bool showHelp = false;
   bool showVersion = false;
   OutputFormat format = OutputFormat::table;
-  std::chrono::seconds dataWait{90}; // the window's wait for each piece of the reply
+  std::chrono::milliseconds dataWait = device::kDataWait; // the window's, for each wait
   bool passwordFromStdin = false;
   std::string address;
   std::string port = "9696"; // the window's default
