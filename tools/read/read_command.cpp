@@ -31,9 +31,7 @@ ExitStatus readModule(const ReadOptions &options, const std::string &password, s
   const std::string url = device::requestUrl(options.address, options.port, password);
   device::ReplyLines lines;
   const bool answered = device::getStatusDocument(url, lines, options.dataWait);
-  // Kept as it comes: a text or a view of the lines' own buffer.
-  const auto replyText = device::replyText(lines);
-  const std::string_view text = replyText;
+  const std::string_view text = device::replyText(lines);
 
   const device::CommandOutcome outcome = device::judgeExchange(answered, text);
   switch (outcome) {
