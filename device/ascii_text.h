@@ -17,6 +17,10 @@ constexpr bool isAsciiDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+constexpr bool isAsciiLetter(char c) {
+  return asciiLower(c) >= 'a' && asciiLower(c) <= 'z';
+}
+
 // The value of a hexadecimal digit; -1 for any other byte.
 constexpr int asciiHexValue(char c) {
   if (isAsciiDigit(c)) {

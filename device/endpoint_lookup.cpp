@@ -1,25 +1,35 @@
 #include "device/endpoint_lookup.h"
 
 #include "device/ascii_text.h"
+#include "device/thread_io_context.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <array>
 #include <charconv>
-#include <netdb.h>
 
 namespace device {
 namespace {
 
+// Letters, digits and hyphens with at least one letter: anything else (" 80", "+80", "-1") is
+// kept from the resolver, which would read some of it as a number.
+bool looksLikeServiceName(const std::string &text) {
+  return std::ranges::any_of(text, isAsciiLetter) && std::ranges::all_of(text, [](char c) {
+           return isAsciiLetter(c) || isAsciiDigit(c) || c == '-';
+         });
+}
+
 std::optional<std::uint16_t> servicePort(const std::string &name) {
-  servent entry{};
-  servent *found = nullptr;
-  std::array<char, 4096> scratch{};
-  if (::getservbyname_r(name.c_str(), "tcp", &entry, scratch.data(), scratch.size(), &found) != 0 ||
-      found == nullptr) {
+  if (!looksLikeServiceName(name)) {
     return std::nullopt;
   }
-  return ntohs(static_cast<std::uint16_t>(found->s_port));
+  // Without a host the resolver only looks the service up; no name lookup goes out.
+  asio::ip::tcp::resolver resolver(threadIoContext());
+  std::error_code error;
+  const auto results =
+      resolver.resolve(asio::ip::tcp::v4(), "", name, asio::ip::resolver_base::passive, error);
+  if (error || results.empty()) {
+    return std::nullopt;
+  }
+  return results.begin()->endpoint().port();
 }
 
 } // namespace
@@ -53,6 +63,13 @@ std::optional<asio::ip::tcp::endpoint> lookUpEndpoint(asio::io_context &io, cons
   const auto number = portNumber(port);
   if (!number) {
     return std::nullopt;
+  }
+  // An IPv6 address has no IPv4 one to ask for, and resolvers do not all say so alike: Wine
+  // passes its host's own error code on.
+  std::error_code notIpv6;
+  const auto ipv6 = asio::ip::make_address_v6(host, notIpv6);
+  if (!notIpv6) {
+    return asio::ip::tcp::endpoint(ipv6, *number);
   }
   asio::ip::tcp::resolver resolver(io);
   const std::string service = std::to_string(*number);

@@ -14,6 +14,18 @@
 namespace device {
 namespace {
 
+// Windows completes a write only once all of it is taken, so the pieces are kept small enough
+// that each one done shows that the module reads.
+constexpr std::size_t kLargestWrite = 64 * 1024;
+
+// Calls off what is pending and closes. Under Wine a close alone leaves a pending send running.
+void abandon(asio::io_context &io, asio::ip::tcp::socket &socket) {
+  std::error_code ignored;
+  socket.cancel(ignored);
+  socket.close(ignored);
+  io.run();
+}
+
 // Bytes handed to the system that the peer has not taken yet; empty where the system cannot say.
 std::optional<int> untakenBytes(asio::ip::tcp::socket &socket) {
 #ifdef __linux__
@@ -47,9 +59,7 @@ bool SocketSource::runWithinWait() {
   if (io_.stopped()) {
     return true;
   }
-  std::error_code ignored;
-  socket_.close(ignored);
-  io_.run();
+  abandon(io_, socket_);
   return false;
 }
 
@@ -61,7 +71,7 @@ bool SocketSource::send(std::string_view bytes) {
   while (!bytes.empty()) {
     std::error_code error;
     std::size_t written = 0;
-    socket_.async_write_some(asio::buffer(bytes.data(), bytes.size()),
+    socket_.async_write_some(asio::buffer(bytes.data(), std::min(bytes.size(), kLargestWrite)),
                              [&](std::error_code result, std::size_t count) {
                                error = result;
                                written = count;
@@ -81,9 +91,7 @@ bool SocketSource::send(std::string_view bytes) {
       }
       const auto stillUntaken = untakenBytes(socket_);
       if (!untaken || !stillUntaken || *stillUntaken >= *untaken) {
-        std::error_code ignored;
-        socket_.close(ignored);
-        io_.run();
+        abandon(io_, socket_);
         return false;
       }
       untaken = stillUntaken;

@@ -124,6 +124,7 @@ TEST(PortNumber, AcceptsOnlyUsablePorts) {
   EXPECT_EQ(device::portNumber("9696"), std::optional<std::uint16_t>(9696));
   EXPECT_EQ(device::portNumber("65535"), std::optional<std::uint16_t>(65535));
   EXPECT_EQ(device::portNumber("0080"), std::optional<std::uint16_t>(80));
+  EXPECT_EQ(device::portNumber("http"), std::optional<std::uint16_t>(80));
   for (const char *unusable : {"", "0", "65536", "70000", "99999999999999999999", "-1", "+80",
                                " 80", "80 ", "9696:9696", "no-such-service"}) {
     EXPECT_EQ(device::portNumber(unusable), std::nullopt) << unusable;

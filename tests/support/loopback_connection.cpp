@@ -1,33 +1,24 @@
 #include "loopback_connection.h"
 
-#include <arpa/inet.h>
 #include <array>
-#include <netinet/in.h>
-#include <poll.h>
+#include <asio/write.hpp>
 #include <stdexcept>
-#include <sys/socket.h>
 
 namespace testsupport {
 
-LoopbackConnection::LoopbackConnection(unsigned short port)
-    : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd_.get() < 0 ||
-      connect(fd_.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+LoopbackConnection::LoopbackConnection(unsigned short port) : socket_(io_) {
+  std::error_code error;
+  socket_.connect({asio::ip::address_v4::loopback(), port}, error);
+  if (error) {
     throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(port));
   }
 }
 
 void LoopbackConnection::send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto sent = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent <= 0) {
-      throw std::runtime_error("sending to 127.0.0.1 failed");
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  std::error_code error;
+  asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), error);
+  if (error) {
+    throw std::runtime_error("sending to 127.0.0.1 failed");
   }
 }
 
@@ -37,16 +28,25 @@ LoopbackConnection::receive(const std::function<bool(std::string_view)> &complet
   Received received{{}, false};
   std::array<char, 4096> buffer;
   while (!complete(received.bytes)) {
-    pollfd waiting{fd_.get(), POLLIN, 0};
-    if (poll(&waiting, 1, static_cast<int>(silence.count())) <= 0) {
+    std::error_code error;
+    std::size_t count = 0;
+    socket_.async_read_some(asio::buffer(buffer), [&](std::error_code result, std::size_t n) {
+      error = result;
+      count = n;
+    });
+    io_.restart();
+    io_.run_for(silence);
+    if (!io_.stopped()) {
+      // Silence: the read is called off and the connection stays as it is.
+      socket_.cancel(error);
+      io_.run();
       return received;
     }
-    const auto count = recv(fd_.get(), buffer.data(), buffer.size(), 0);
-    if (count <= 0) {
+    if (error) {
       received.closedByPeer = true;
       return received;
     }
-    received.bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    received.bytes.append(buffer.data(), count);
   }
   return received;
 }

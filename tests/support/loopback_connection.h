@@ -1,7 +1,7 @@
 #pragma once
 
-#include "descriptor.h"
-
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -14,6 +14,8 @@ class LoopbackConnection {
 public:
   // Throws std::runtime_error when the connection fails.
   explicit LoopbackConnection(unsigned short port);
+  LoopbackConnection(const LoopbackConnection &) = delete;
+  LoopbackConnection &operator=(const LoopbackConnection &) = delete;
 
   // Throws std::runtime_error when the server stops taking them.
   void send(std::string_view bytes);
@@ -30,7 +32,8 @@ public:
   Received receiveUntilClose(std::chrono::milliseconds silence);
 
 private:
-  Descriptor fd_;
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
 };
 
 } // namespace testsupport

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "loopback_socket.h"
-
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 #include <cstdint>
 
 namespace testsupport {
@@ -10,12 +10,16 @@ namespace testsupport {
 // The port stays taken (nobody else gets it) for the object's lifetime.
 class RefusingPort {
 public:
-  RefusingPort() : bound_(bindLoopback()) {}
+  RefusingPort();
+  RefusingPort(const RefusingPort &) = delete;
+  RefusingPort &operator=(const RefusingPort &) = delete;
 
-  std::uint16_t port() const { return bound_.port; }
+  std::uint16_t port() const { return port_; }
 
 private:
-  LoopbackSocket bound_;
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
+  std::uint16_t port_ = 0;
 };
 
 } // namespace testsupport

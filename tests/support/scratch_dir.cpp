@@ -2,18 +2,25 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-#include <stdlib.h>
 #include <system_error>
 
 namespace testsupport {
 
 ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qx40-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a directory like " + pattern);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto path = std::filesystem::temp_directory_path() / ("qx40-test-" + std::to_string(random()));
+    // Made only when it did not exist: no other test's directory is ever taken.
+    if (std::filesystem::create_directory(path)) {
+      std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+      path_ = std::move(path);
+      return;
+    }
   }
-  path_ = pattern;
+  throw std::runtime_error("cannot create a directory like " +
+                           (std::filesystem::temp_directory_path() / "qx40-test-N").string());
 }
 
 ScratchDir::~ScratchDir() {

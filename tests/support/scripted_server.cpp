@@ -1,40 +1,20 @@
 #include "scripted_server.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
+#include <array>
+#include <asio/ip/v6_only.hpp>
+#include <asio/post.hpp>
+#include <asio/write.hpp>
 #include <fstream>
 #include <iterator>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 namespace {
 
+using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
-
-std::chrono::milliseconds timeLeft(Clock::time_point until) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-  return std::max(left, std::chrono::milliseconds(0));
-}
-
-// One poll() call waits at most a minute (its int of milliseconds must not overflow); callers
-// poll again until their own deadline.
-int pollTimeout(Clock::time_point until) {
-  return static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeLeft(until).count(), 60000));
-}
-
-// A client that stops reading must not hold a send past the server's own deadline.
-void boundSends(int connection, Clock::time_point until) {
-  const auto left = std::max(timeLeft(until), std::chrono::milliseconds(1));
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-  const timeval limit{static_cast<time_t>(seconds.count()),
-                      static_cast<suseconds_t>((left - seconds).count() * 1000)};
-  ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-}
 
 // Looks only at what arrived since `searched` bytes, less the three a head end may straddle, so
 // that a request of many pieces is not scanned again for every piece.
@@ -42,6 +22,28 @@ bool endsHead(const std::string &bytes, std::size_t searched) {
   const std::size_t from = searched < 3 ? 0 : searched - 3;
   return bytes.find("\r\n\r\n", from) != std::string::npos ||
          bytes.find("\n\n", from) != std::string::npos;
+}
+
+tcp::acceptor loopbackAcceptor(asio::io_context &io, bool ipv6) {
+  const tcp::endpoint endpoint(ipv6 ? asio::ip::address(asio::ip::address_v6::loopback())
+                                    : asio::ip::address(asio::ip::address_v4::loopback()),
+                               0);
+  tcp::acceptor listener(io);
+  std::error_code error;
+  listener.open(endpoint.protocol(), error);
+  if (!error && ipv6) {
+    listener.set_option(asio::ip::v6_only(true), error);
+  }
+  if (!error) {
+    listener.bind(endpoint, error);
+  }
+  if (!error) {
+    listener.listen(16, error);
+  }
+  if (error) {
+    throw std::runtime_error(ipv6 ? "cannot listen on ::1" : "cannot listen on 127.0.0.1");
+  }
+  return listener;
 }
 
 } // namespace
@@ -67,20 +69,14 @@ Step readSlowly(std::size_t piece, std::chrono::milliseconds d) {
 
 ScriptedServer::ScriptedServer(std::vector<Step> script, ServerOptions options)
     : script_(std::move(script)), options_(options), deadline_(Clock::now() + options.deadline),
-      listener_(listenOnLoopback(options.ipv6)) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    throw std::runtime_error("scripted server: pipe2() failed");
-  }
-  stopReader_.reset(ends[0]);
-  stopWriter_.reset(ends[1]);
+      listener_(loopbackAcceptor(io_, options_.ipv6)), connection_(io_), pauseTimer_(io_),
+      port_(listener_.local_endpoint().port()) {
   thread_ = std::thread([this] { run(); });
 }
 
 ScriptedServer::~ScriptedServer() {
-  stop_ = true;
-  const char wake = 0;
-  [[maybe_unused]] const auto written = ::write(stopWriter_.get(), &wake, 1);
+  // Runs on the server's thread within its next wait, or never when the server is done.
+  asio::post(io_, [this] { stopNow(); });
   thread_.join();
 }
 
@@ -96,12 +92,15 @@ int ScriptedServer::connections() const {
 }
 
 void ScriptedServer::run() {
-  while (waitReadable(listener_.socket.get(), deadline_)) {
-    const int connection = ::accept4(listener_.socket.get(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) {
+  for (;;) {
+    std::error_code error;
+    listener_.async_accept(connection_, [&error](std::error_code result) { error = result; });
+    if (!runPending()) {
+      break;
+    }
+    if (error) {
       continue;
     }
-    boundSends(connection, deadline_);
     bool first = false;
     {
       std::lock_guard lock(mutex_);
@@ -109,17 +108,22 @@ void ScriptedServer::run() {
     }
     std::string head;
     if (options_.readRequest) {
-      readRequestHead(connection, head);
+      readRequestHead(head);
     }
     if (first) {
       std::lock_guard lock(mutex_);
       firstRequest_ = head;
     }
-    serve(connection);
+    serve();
+    std::error_code ignored;
+    connection_.close(ignored);
     if (first) {
       std::lock_guard lock(mutex_);
       finished_ = true;
       firstDone_.notify_all();
+    }
+    if (stopped_) {
+      break;
     }
   }
   std::lock_guard lock(mutex_);
@@ -127,117 +131,116 @@ void ScriptedServer::run() {
   firstDone_.notify_all();
 }
 
-void ScriptedServer::serve(int connection) {
+void ScriptedServer::serve() {
   for (const Step &step : script_) {
+    if (stopped_) {
+      return;
+    }
     switch (step.kind) {
     case Step::Kind::send:
-      sendAll(connection, step.bytes);
+      sendAll(step.bytes);
       break;
     case Step::Kind::pause:
       sleepUnlessStopped(step.duration);
       break;
     case Step::Kind::close:
-      closeOrderly(connection);
+      closeOrderly();
       return;
     case Step::Kind::reset: {
-      const linger abort{1, 0};
-      ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-      ::close(connection);
+      std::error_code ignored;
+      connection_.set_option(asio::socket_base::linger(true, 0), ignored);
+      connection_.close(ignored);
       return;
     }
     case Step::Kind::hold:
-      drainUntilPeerCloses(connection);
-      ::close(connection);
+      drainUntilPeerCloses();
       return;
     case Step::Kind::readSlowly: {
       // A small window, so that the system does not take the bytes on the reader's behalf.
-      const int size = static_cast<int>(step.piece);
-      ::setsockopt(connection, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-      drainUntilPeerCloses(connection, step.piece, step.duration);
-      ::close(connection);
+      std::error_code ignored;
+      connection_.set_option(
+          asio::socket_base::receive_buffer_size(static_cast<int>(step.piece)), ignored);
+      drainUntilPeerCloses(step.piece, step.duration);
       return;
     }
     }
   }
-  closeOrderly(connection);
+  closeOrderly();
 }
 
-void ScriptedServer::closeOrderly(int connection) {
+void ScriptedServer::closeOrderly() {
   // Closing with unread bytes pending would send a reset, so the FIN goes first and whatever
   // the client still sends is read and dropped until it closes.
-  ::shutdown(connection, SHUT_WR);
-  drainUntilPeerCloses(connection);
-  ::close(connection);
+  std::error_code ignored;
+  connection_.shutdown(tcp::socket::shutdown_send, ignored);
+  drainUntilPeerCloses();
 }
 
-bool ScriptedServer::readRequestHead(int connection, std::string &head) {
-  char buffer[4096];
+bool ScriptedServer::readRequestHead(std::string &head) {
+  std::array<char, 4096> buffer;
   std::size_t searched = 0;
   while (!endsHead(head, searched)) {
     searched = head.size();
-    if (!waitReadable(connection, deadline_)) {
+    std::error_code error;
+    std::size_t got = 0;
+    connection_.async_read_some(asio::buffer(buffer), [&](std::error_code result, std::size_t n) {
+      error = result;
+      got = n;
+    });
+    if (!runPending() || error) {
       return false;
     }
-    const auto got = ::recv(connection, buffer, sizeof buffer, 0);
-    if (got <= 0) {
-      return false;
-    }
-    head.append(buffer, static_cast<std::size_t>(got));
+    head.append(buffer.data(), got);
   }
   return true;
 }
 
-bool ScriptedServer::sendAll(int connection, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto sent = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) {
-      continue;
-    }
-    if (sent <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
+bool ScriptedServer::sendAll(std::string_view bytes) {
+  std::error_code error;
+  asio::async_write(connection_, asio::buffer(bytes.data(), bytes.size()),
+                    [&error](std::error_code result, std::size_t) { error = result; });
+  // A client that stops reading cannot hold the send past the server's own deadline.
+  return runPending() && !error;
 }
 
-void ScriptedServer::drainUntilPeerCloses(int connection, std::size_t piece,
-                                          std::chrono::milliseconds pause) {
+void ScriptedServer::drainUntilPeerCloses(std::size_t piece, std::chrono::milliseconds pause) {
   std::vector<char> buffer(piece);
-  while (waitReadable(connection, deadline_)) {
-    if (::recv(connection, buffer.data(), buffer.size(), 0) <= 0) {
+  for (;;) {
+    std::error_code error;
+    connection_.async_read_some(asio::buffer(buffer),
+                                [&error](std::error_code result, std::size_t) { error = result; });
+    if (!runPending() || error) {
       return;
     }
     sleepUnlessStopped(pause);
   }
 }
 
-bool ScriptedServer::waitReadable(int fd, Clock::time_point until) {
-  while (!stop_) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stopReader_.get(), POLLIN, 0}};
-    const int ready = ::poll(fds, 2, pollTimeout(until));
-    if (ready < 0 && errno == EINTR) {
-      continue;
-    }
-    if (ready < 0 || fds[1].revents != 0) {
-      return false;
-    }
-    if (ready > 0) {
-      return true;
-    }
-    if (Clock::now() >= until) {
-      return false;
-    }
+void ScriptedServer::sleepUnlessStopped(std::chrono::milliseconds duration) {
+  if (duration.count() <= 0) {
+    return;
   }
-  return false;
+  pauseTimer_.expires_at(std::min(Clock::now() + duration, deadline_));
+  pauseTimer_.async_wait([](std::error_code) {});
+  runPending();
 }
 
-void ScriptedServer::sleepUnlessStopped(std::chrono::milliseconds duration) {
-  const auto until = std::min(Clock::now() + duration, deadline_);
-  while (!stop_ && Clock::now() < until) {
-    pollfd wake{stopReader_.get(), POLLIN, 0};
-    ::poll(&wake, 1, pollTimeout(until));
+bool ScriptedServer::runPending() {
+  io_.restart();
+  io_.run_until(deadline_);
+  if (!io_.stopped()) {
+    stopNow();
+    io_.run();
   }
+  return !stopped_;
+}
+
+void ScriptedServer::stopNow() {
+  stopped_ = true;
+  std::error_code ignored;
+  listener_.close(ignored);
+  connection_.close(ignored);
+  pauseTimer_.cancel();
 }
 
 std::string httpReply(std::string_view body, std::string_view status) {

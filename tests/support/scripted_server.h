@@ -1,9 +1,8 @@
 #pragma once
 
-#include "descriptor.h"
-#include "loopback_socket.h"
-
-#include <atomic>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -27,7 +26,7 @@ struct Step {
 Step send(std::string bytes);            // write these bytes
 Step pause(std::chrono::milliseconds d); // sleep (cut short when the server stops)
 Step close();                            // orderly close (FIN)
-Step reset();                            // SO_LINGER {1,0} then close: the peer sees a reset
+Step reset();                            // linger {on, 0 s} then close: the peer sees a reset
 Step hold();                             // keep open, read and drop, until the client closes or
                                          // the server's own deadline passes
 // Like hold, but slowly and steadily, with a small receive buffer: `piece` bytes at most, then
@@ -51,7 +50,7 @@ public:
   ScriptedServer(const ScriptedServer &) = delete;
   ScriptedServer &operator=(const ScriptedServer &) = delete;
 
-  std::uint16_t port() const { return listener_.port; }
+  std::uint16_t port() const { return port_; }
   // Exact bytes of the first connection's request; waits (bounded by the deadline) until that
   // connection is done. Empty when no connection came or readRequest is off.
   std::string request();
@@ -59,22 +58,27 @@ public:
 
 private:
   void run();
-  void serve(int connection);
-  bool readRequestHead(int connection, std::string &head);
-  bool sendAll(int connection, std::string_view bytes);
-  void closeOrderly(int connection);
-  void drainUntilPeerCloses(int connection, std::size_t piece = 4096,
-                            std::chrono::milliseconds pause = {});
-  // Waits until fd is readable, the server is stopped or `until` passed; true if readable.
-  bool waitReadable(int fd, std::chrono::steady_clock::time_point until);
+  void serve();
+  bool readRequestHead(std::string &head);
+  bool sendAll(std::string_view bytes);
+  void closeOrderly();
+  void drainUntilPeerCloses(std::size_t piece = 4096, std::chrono::milliseconds pause = {});
   void sleepUnlessStopped(std::chrono::milliseconds duration);
+  // Runs the pending operation; false when the server was stopped or its deadline passed
+  // first, and then everything is closed and the server is done.
+  bool runPending();
+  // On the server's thread: closes the listener and the connection, ends a pause.
+  void stopNow();
 
   std::vector<Step> script_;
   ServerOptions options_;
   std::chrono::steady_clock::time_point deadline_;
-  LoopbackSocket listener_;
-  Descriptor stopReader_, stopWriter_; // a byte on the pipe wakes the server to stop
-  std::atomic<bool> stop_{false};
+  asio::io_context io_;
+  asio::ip::tcp::acceptor listener_;
+  asio::ip::tcp::socket connection_;
+  asio::steady_timer pauseTimer_;
+  std::uint16_t port_ = 0;
+  bool stopped_ = false; // touched on the server's thread only
 
   mutable std::mutex mutex_;
   std::condition_variable firstDone_;

@@ -1,104 +1,70 @@
 #include "sim_process.h"
 
-#include <array>
 #include <charconv>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
-#include <spawn.h>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace testsupport {
 namespace {
 
-constexpr int kReadyWaitMs = 10000;
+constexpr auto kReadyWait = std::chrono::seconds(10);
 constexpr auto kEndWait = std::chrono::seconds(10);
+const char *const kOutputName = "stdout.txt";
+const char *const kErrorName = "stderr.txt";
 
-std::vector<char *> argumentVector(std::vector<std::string> &arguments) {
-  std::vector<char *> vector;
-  for (auto &argument : arguments) {
-    vector.push_back(argument.data());
+std::string fileBytes(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// What the simulator wrote as text, with its lines ending in LF: a Windows console program
+// ends them with CR LF.
+std::string consoleText(std::string text) {
+  for (auto crlf = text.find("\r\n"); crlf != std::string::npos; crlf = text.find("\r\n", crlf)) {
+    text.erase(crlf, 1);
   }
-  vector.push_back(nullptr);
-  return vector;
+  return text;
 }
 
-class FileActions {
-public:
-  FileActions() { posix_spawn_file_actions_init(&actions_); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
-  FileActions(const FileActions &) = delete;
-  FileActions &operator=(const FileActions &) = delete;
-  posix_spawn_file_actions_t *get() { return &actions_; }
+std::string outputText(const std::filesystem::path &path) {
+  return consoleText(fileBytes(path));
+}
 
-private:
-  posix_spawn_file_actions_t actions_;
-};
-
-pid_t spawnProgram(const std::string &program, std::vector<std::string> arguments,
-                   FileActions &actions, char *const *environment) {
-  arguments.insert(arguments.begin(), program);
-  auto argv = argumentVector(arguments);
-  pid_t pid = -1;
-  const int error =
-      posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environment);
-  if (error != 0) {
-    throw std::runtime_error("cannot start " + program + ": errno " + std::to_string(error));
+// The first line of the output once it is complete, without its line end.
+std::optional<std::string> firstLine(const std::filesystem::path &path) {
+  std::string text = outputText(path);
+  const auto end = text.find('\n');
+  if (end == std::string::npos) {
+    return std::nullopt;
   }
-  return pid;
+  text.resize(end);
+  return text;
 }
 
-pid_t spawnSim(std::vector<std::string> arguments, FileActions &actions) {
-  return spawnProgram(QX40_SIM_PATH, std::move(arguments), actions, environ);
-}
-
-int exitStatusOf(int waitStatus) {
-  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
-}
-
-// Waits for the child within kEndWait, then kills it so that no test can hang on it.
-int reap(pid_t pid) {
-  const auto giveUp = std::chrono::steady_clock::now() + kEndWait;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
+std::string waitForReadyLine(ChildProcess &child, const std::filesystem::path &output) {
+  const auto giveUp = std::chrono::steady_clock::now() + kReadyWait;
+  for (;;) {
+    // Whether it ended is asked first, so that a line written just before the end is read.
+    const bool ended = !child.running();
+    if (auto line = firstLine(output)) {
+      return *line;
+    }
+    if (ended) {
+      throw std::runtime_error("qx40-sim ended before its ready line; got '" +
+                               outputText(output) + "'");
+    }
     if (std::chrono::steady_clock::now() > giveUp) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
+      throw std::runtime_error("qx40-sim printed no ready line in time; got '" +
+                               outputText(output) + "'");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return exitStatusOf(status);
-}
-
-std::string readLine(int fd) {
-  std::string line;
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyWaitMs);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        giveUp - std::chrono::steady_clock::now());
-    pollfd waiting{fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
-      throw std::runtime_error("qx40-sim printed no ready line in time; got '" + line + "'");
-    }
-    char byte = 0;
-    const auto received = read(fd, &byte, 1);
-    if (received <= 0) {
-      throw std::runtime_error("qx40-sim ended before its ready line; got '" + line + "'");
-    }
-    if (byte == '\n') {
-      return line;
-    }
-    line += byte;
   }
 }
 
@@ -117,83 +83,38 @@ unsigned short portOf(const std::string &readyLine) {
   return port;
 }
 
-std::string fileText(const std::filesystem::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 } // namespace
 
-SimProcess::SimProcess(const std::vector<std::string> &arguments) {
-  std::array<int, 2> pipeEnds{};
-  if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) {
-    throw std::runtime_error("cannot create a pipe for qx40-sim");
-  }
-  output_.reset(pipeEnds[0]);
-  FileActions actions;
-  posix_spawn_file_actions_adddup2(actions.get(), pipeEnds[1], STDOUT_FILENO);
-  try {
-    pid_ = spawnSim(arguments, actions);
-  } catch (...) {
-    close(pipeEnds[1]);
-    stop();
-    throw;
-  }
-  close(pipeEnds[1]);
-  try {
-    readyLine_ = readLine(output_.get());
-    port_ = portOf(readyLine_);
-  } catch (...) {
-    stop();
-    throw;
-  }
-}
-
-SimProcess::~SimProcess() {
-  stop();
+SimProcess::SimProcess(const std::vector<std::string> &arguments)
+    : child_(QX40_SIM_PATH, arguments, output_.path() / kOutputName,
+             output_.path() / kErrorName) {
+  readyLine_ = waitForReadyLine(child_, output_.path() / kOutputName);
+  port_ = portOf(readyLine_);
 }
 
 int SimProcess::stop() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    exitStatus_ = reap(pid_);
-    pid_ = -1;
-  }
-  output_.reset();
-  return exitStatus_;
+  return child_.stop(kEndWait);
 }
 
 FinishedRun runToEnd(const std::string &program, const std::vector<std::string> &arguments,
                      std::vector<std::string> environment, const std::string &input,
                      const std::filesystem::path &scratchDir) {
   const auto inPath = scratchDir / "stdin.txt";
-  const auto outPath = scratchDir / "stdout.txt";
-  const auto errPath = scratchDir / "stderr.txt";
+  const auto outPath = scratchDir / kOutputName;
+  const auto errPath = scratchDir / kErrorName;
   std::ofstream(inPath, std::ios::binary) << input;
-  FileActions actions;
-  posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  auto envp = argumentVector(environment);
-  const int status = reap(spawnProgram(program, arguments, actions, envp.data()));
-  return {status, fileText(outPath), fileText(errPath)};
-}
-
-std::vector<std::string> currentEnvironment() {
-  std::vector<std::string> environment;
-  for (char **entry = environ; *entry != nullptr; ++entry) {
-    environment.emplace_back(*entry);
-  }
-  return environment;
+  // One that does not end by itself is stopped and counts as not having exited normally.
+  const int status = ChildProcess(program, arguments, outPath, errPath, inPath, environment)
+                         .waitForExit(kEndWait)
+                         .value_or(-1);
+  return {status, fileBytes(outPath), fileBytes(errPath)};
 }
 
 FinishedRun runSimToEnd(const std::vector<std::string> &arguments,
                         const std::filesystem::path &scratchDir) {
-  return runToEnd(QX40_SIM_PATH, arguments, currentEnvironment(), "", scratchDir);
+  auto run = runToEnd(QX40_SIM_PATH, arguments, currentEnvironment(), "", scratchDir);
+  return {run.exitStatus, consoleText(std::move(run.standardOutput)),
+          consoleText(std::move(run.standardError))};
 }
 
 } // namespace testsupport

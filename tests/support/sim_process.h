@@ -1,10 +1,10 @@
 #pragma once
 
-#include "descriptor.h"
+#include "child_process.h"
+#include "scratch_dir.h"
 
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace testsupport {
@@ -16,21 +16,17 @@ namespace testsupport {
 class SimProcess {
 public:
   explicit SimProcess(const std::vector<std::string> &arguments);
-  ~SimProcess();
-  SimProcess(const SimProcess &) = delete;
-  SimProcess &operator=(const SimProcess &) = delete;
 
   const std::string &readyLine() const { return readyLine_; }
   unsigned short port() const { return port_; }
 
-  // Sends SIGTERM to the child by its pid and reaps it; returns its exit status, or -1 when it
-  // did not exit normally. Later calls return the same.
+  // Asks the child to stop (SIGTERM; Ctrl+Break on Windows) and reaps it; returns its exit
+  // status, or -1 when it did not exit normally. Later calls return the same.
   int stop();
 
 private:
-  pid_t pid_ = -1;
-  Descriptor output_;
-  int exitStatus_ = -1;
+  ScratchDir output_; // before the child, so that it outlives it
+  ChildProcess child_;
   std::string readyLine_;
   unsigned short port_ = 0;
 };
@@ -46,9 +42,6 @@ struct FinishedRun {
 FinishedRun runToEnd(const std::string &program, const std::vector<std::string> &arguments,
                      std::vector<std::string> environment, const std::string &input,
                      const std::filesystem::path &scratchDir);
-
-// This process's environment as such entries.
-std::vector<std::string> currentEnvironment();
 
 // Runs qx40-sim to its end with its output captured in files under scratchDir.
 FinishedRun runSimToEnd(const std::vector<std::string> &arguments,

@@ -8,16 +8,16 @@
 #include "scratch_dir.h"
 #include "sim_process.h"
 #include "sim_record.h"
+#include "under_wine.h"
 
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 #include <charconv>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,7 +35,11 @@ class SimTest : public testing::Test {
 protected:
   void TearDown() override {
     if (sim_) {
-      EXPECT_EQ(sim_->stop(), 0) << "qx40-sim should end cleanly on SIGTERM";
+      const int status = sim_->stop();
+      // Wine without a terminal has no console to carry Ctrl+Break: the child is ended by force.
+      if (!testsupport::runningUnderWine()) {
+        EXPECT_EQ(status, 0) << "qx40-sim should end cleanly when asked to stop";
+      }
     }
   }
 
@@ -416,16 +420,14 @@ TEST_F(SimTest, KeepOpenAnswersFurtherRequestsOnTheSameConnection) {
 }
 
 bool ipv6LoopbackAvailable() {
-  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    return false;
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  std::error_code error;
+  socket.open(asio::ip::tcp::v6(), error);
+  if (!error) {
+    socket.bind({asio::ip::address_v6::loopback(), 0}, error);
   }
-  sockaddr_in6 address{};
-  address.sin6_family = AF_INET6;
-  address.sin6_addr = in6addr_loopback;
-  const bool bound = bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-  close(fd);
-  return bound;
+  return !error;
 }
 
 TEST_F(SimTest, ListensOnIpv6Loopback) {

@@ -23,6 +23,10 @@ void runSimulator(const sim::SimOptions &options) {
   sim::SimServer server(io, options, recorder ? &*recorder : nullptr);
 
   asio::signal_set stopSignals(io, SIGINT, SIGTERM);
+#if defined(SIGBREAK)
+  // Ctrl+Break: what a Windows console, or a program that started this one, sends to stop it.
+  stopSignals.add(SIGBREAK);
+#endif
   stopSignals.async_wait([&io](std::error_code, int) { io.stop(); });
   asio::steady_timer deadline(io);
   if (options.exitAfter) {

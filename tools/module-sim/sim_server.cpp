@@ -90,9 +90,13 @@ tcp::acceptor listenAt(asio::io_context &io, const SimOptions &options) {
   tcp::acceptor acceptor(io);
   std::error_code error;
   acceptor.open(endpoint.protocol(), error);
+#if !defined(_WIN32)
+  // Lets a restart listen again at once. On Windows listening again needs nothing, and the
+  // option would let a second program take the same port.
   if (!error) {
     acceptor.set_option(tcp::acceptor::reuse_address(true), error);
   }
+#endif
   if (!error) {
     acceptor.bind(endpoint, error);
   }
