@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs the whole test suite: a bounded fuzzing run, the suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then the suite on the release build.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the suite on the release build, then the
+# portable suites cross-built for Windows and run under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/setup.sh" release
@@ -8,3 +9,4 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/run-sanitizers.sh"
 cd "$root"
 QT_QPA_PLATFORM=offscreen ctest --preset release -j "$(nproc)"
+"$root/tools/run-windows-tests.sh"
