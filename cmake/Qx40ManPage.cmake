@@ -16,6 +16,9 @@ endfunction()
 # @QX40_RELEASE_DATE@ for the version and its date. The package tests check every page with
 # troff and, given HELP_FROM, that it lists exactly the options of `target --help`.
 function(qx40_add_man_page name)
+  if(WIN32)
+    return() # Windows has no manual pages, nor the gzip to pack them.
+  endif()
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SECTION;COMPONENT;HELP_FROM" "")
   if(NOT arg_SECTION OR NOT arg_COMPONENT)
     message(FATAL_ERROR "qx40_add_man_page(${name}) needs SECTION and COMPONENT")
