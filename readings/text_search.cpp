@@ -9,7 +9,8 @@ namespace {
 // fast. Other C libraries (Windows) have no memmem and get the standard search.
 const char *firstOccurrence(std::string_view pattern, std::string_view text) {
 #if defined(__GLIBC__)
-  return static_cast<const char *>(memmem(text.data(), text.size(), pattern.data(), pattern.size()));
+  return static_cast<const char *>(
+      memmem(text.data(), text.size(), pattern.data(), pattern.size()));
 #else
   const auto at = text.find(pattern);
   return at == std::string_view::npos ? nullptr : text.data() + at;

@@ -110,9 +110,8 @@ bool ChildProcess::running() {
 }
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds wait) {
-  if (!exitStatus_ &&
-      WaitForSingleObject(handle_->process.hProcess, static_cast<DWORD>(wait.count())) ==
-          WAIT_OBJECT_0) {
+  if (!exitStatus_ && WaitForSingleObject(handle_->process.hProcess,
+                                          static_cast<DWORD>(wait.count())) == WAIT_OBJECT_0) {
     DWORD code = 0;
     GetExitCodeProcess(handle_->process.hProcess, &code);
     exitStatus_ = static_cast<int>(code);

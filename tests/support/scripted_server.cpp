@@ -158,8 +158,8 @@ void ScriptedServer::serve() {
     case Step::Kind::readSlowly: {
       // A small window, so that the system does not take the bytes on the reader's behalf.
       std::error_code ignored;
-      connection_.set_option(
-          asio::socket_base::receive_buffer_size(static_cast<int>(step.piece)), ignored);
+      connection_.set_option(asio::socket_base::receive_buffer_size(static_cast<int>(step.piece)),
+                             ignored);
       drainUntilPeerCloses(step.piece, step.duration);
       return;
     }

@@ -57,8 +57,8 @@ std::string waitForReadyLine(ChildProcess &child, const std::filesystem::path &o
       return *line;
     }
     if (ended) {
-      throw std::runtime_error("qx40-sim ended before its ready line; got '" +
-                               outputText(output) + "'");
+      throw std::runtime_error("qx40-sim ended before its ready line; got '" + outputText(output) +
+                               "'");
     }
     if (std::chrono::steady_clock::now() > giveUp) {
       throw std::runtime_error("qx40-sim printed no ready line in time; got '" +
@@ -86,8 +86,7 @@ unsigned short portOf(const std::string &readyLine) {
 } // namespace
 
 SimProcess::SimProcess(const std::vector<std::string> &arguments)
-    : child_(QX40_SIM_PATH, arguments, output_.path() / kOutputName,
-             output_.path() / kErrorName) {
+    : child_(QX40_SIM_PATH, arguments, output_.path() / kOutputName, output_.path() / kErrorName) {
   readyLine_ = waitForReadyLine(child_, output_.path() / kOutputName);
   port_ = portOf(readyLine_);
 }
