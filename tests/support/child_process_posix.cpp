@@ -64,6 +64,9 @@ ChildProcess::ChildProcess(const std::filesystem::path &program,
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, errorFile.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // Nothing else is handed down: Asio's sockets are not closed on exec, and a test's socket kept
+  // open in the child would keep its connection open too.
+  posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
   const int error =
       posix_spawn(&handle_->pid, program.c_str(), actions.get(), nullptr, argv.data(),
                   environment ? envp.data() : environ);

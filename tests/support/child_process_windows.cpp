@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <stdexcept>
+#include <vector>
 #include <windows.h>
 
 namespace testsupport {
@@ -77,17 +78,32 @@ ChildProcess::ChildProcess(const std::filesystem::path &program,
   const HANDLE input = inputFile.empty() ? nullptr : inheritableFile(inputFile, true);
   const HANDLE output = inheritableFile(outputFile, false);
   const HANDLE error = inheritableFile(errorFile, false);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = output;
-  startup.hStdError = error;
+  // Only these are handed down: sockets are inheritable on Windows, and a test's socket kept
+  // open in the child would keep its connection open too.
+  std::vector<HANDLE> inherited{output, error};
+  if (input != nullptr) {
+    inherited.push_back(input);
+  }
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> attributes(size);
+  auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+  InitializeProcThreadAttributeList(list, 1, 0, &size);
+  UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                            inherited.size() * sizeof(HANDLE), nullptr, nullptr);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = error;
+  startup.lpAttributeList = list;
   // A group of its own, so that Ctrl+Break reaches the child alone.
   const BOOL started = CreateProcessW(
       program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-      CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, environment ? block.data() : nullptr,
-      nullptr, &startup, &handle_->process);
+      CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+      environment ? block.data() : nullptr, nullptr, &startup.StartupInfo, &handle_->process);
+  DeleteProcThreadAttributeList(list);
   if (input != nullptr) {
     CloseHandle(input);
   }
