@@ -1,5 +1,7 @@
 #include "sim_process.h"
 
+#include "under_wine.h"
+
 #include <charconv>
 #include <chrono>
 #include <fstream>
@@ -93,6 +95,11 @@ SimProcess::SimProcess(const std::vector<std::string> &arguments)
 
 int SimProcess::stop() {
   return child_.stop(kEndWait);
+}
+
+bool stoppedCleanly(SimProcess &sim) {
+  const int status = sim.stop();
+  return status == 0 || runningUnderWine();
 }
 
 FinishedRun runToEnd(const std::string &program, const std::vector<std::string> &arguments,

@@ -31,6 +31,10 @@ private:
   unsigned short port_ = 0;
 };
 
+// Stops the simulator; true when it ended cleanly, or when nothing can tell: under Wine without a
+// terminal no console carries Ctrl+Break, and the child is ended by force.
+bool stoppedCleanly(SimProcess &sim);
+
 struct FinishedRun {
   int exitStatus; // -1 when the process did not exit normally
   std::string standardOutput;

@@ -8,7 +8,6 @@
 #include "scratch_dir.h"
 #include "sim_process.h"
 #include "sim_record.h"
-#include "under_wine.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -35,11 +34,7 @@ class SimTest : public testing::Test {
 protected:
   void TearDown() override {
     if (sim_) {
-      const int status = sim_->stop();
-      // Wine without a terminal has no console to carry Ctrl+Break: the child is ended by force.
-      if (!testsupport::runningUnderWine()) {
-        EXPECT_EQ(status, 0) << "qx40-sim should end cleanly when asked to stop";
-      }
+      EXPECT_TRUE(testsupport::stoppedCleanly(*sim_)) << "qx40-sim should end cleanly when asked";
     }
   }
 

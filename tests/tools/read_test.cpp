@@ -11,6 +11,7 @@
 #include "scripted_server.h"
 #include "sim_process.h"
 #include "sim_record.h"
+#include "under_wine.h"
 
 #include <chrono>
 #include <fstream>
@@ -63,7 +64,7 @@ class ReadTest : public testing::Test {
 protected:
   void TearDown() override {
     if (sim_) {
-      EXPECT_EQ(sim_->stop(), 0);
+      EXPECT_TRUE(testsupport::stoppedCleanly(*sim_)) << "qx40-sim should end cleanly when asked";
     }
   }
 
@@ -103,6 +104,17 @@ protected:
   std::optional<testsupport::SimProcess> sim_;
 };
 
+// Cases whose output Python's own parsers read back. Under Wine the host's Python, started by a
+// Windows program, gets neither that program's files for its output nor a path it can open.
+class ReadBackTest : public ReadTest {
+protected:
+  void SetUp() override {
+    if (testsupport::runningUnderWine()) {
+      GTEST_SKIP() << "under Wine the host's Python cannot read the output back";
+    }
+  }
+};
+
 struct FormatCase {
   const char *name;
   std::string format;
@@ -110,7 +122,7 @@ struct FormatCase {
   std::vector<std::string> simOptions;
 };
 
-class ReadFormatTest : public ReadTest, public testing::WithParamInterface<FormatCase> {};
+class ReadFormatTest : public ReadBackTest, public testing::WithParamInterface<FormatCase> {};
 
 TEST_P(ReadFormatTest, PrintsTheReadingsTheSimulatorServed) {
   startSim(GetParam().simOptions);
@@ -286,7 +298,7 @@ std::vector<Row> oddRows(bool repaired) {
   return expected;
 }
 
-class ReadOddNamesTest : public ReadTest, public testing::WithParamInterface<const char *> {};
+class ReadOddNamesTest : public ReadBackTest, public testing::WithParamInterface<const char *> {};
 
 TEST_P(ReadOddNamesTest, KeepEveryValueWholeAndEveryRowInPlace) {
   const testsupport::ScriptedServer server(
@@ -313,7 +325,7 @@ TEST_F(ReadTest, TableShowsAValueWithALineBreakOnTwoLines) {
   EXPECT_TRUE(run.standardOutput.ends_with("\ntemperature   8\n")) << run.standardOutput;
 }
 
-TEST_F(ReadTest, MarkerAloneGivesEveryRowEmpty) {
+TEST_F(ReadBackTest, MarkerAloneGivesEveryRowEmpty) {
   const testsupport::ScriptedServer server(
       {testsupport::send(testsupport::httpReply("<DigitalInput1>")), testsupport::close()});
   const FinishedRun run = read({"--format", "json", "127.0.0.1", std::to_string(server.port())});

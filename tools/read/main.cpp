@@ -6,6 +6,10 @@
 
 #include <exception>
 #include <iostream>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -17,6 +21,12 @@ int usageError(const std::string &message) {
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef _WIN32
+  // The readings go out byte for byte, as on every other system: CSV records end in CR LF
+  // already, and a text-mode stream would make that CR CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   try {
     reader::ReadOptions options;
     try {
