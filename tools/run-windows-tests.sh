@@ -22,4 +22,6 @@ prefix="$root/build/windows/wine-prefix"
 trap 'WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true' EXIT
 # A new prefix takes a while to make: done first, since listing the tests has a short limit.
 timeout 300 tools/wine-run.sh "$prefix"
-timeout --kill-after=10 900 ctest --preset windows -j "$(nproc)"
+# Now and then, with many started at once, a program fails to start under Wine (no output at
+# all, in a few milliseconds); each case gets a second start, so only a case failing twice fails.
+timeout --kill-after=10 900 ctest --preset windows -j "$(nproc)" --repeat until-pass:2
