@@ -1,6 +1,6 @@
 // The default error report: an exception that escapes an event handler, or the connect command,
 // shows a message box with its text, and the program goes on.
-#include "allocation_limit.h"
+#include "allocation_fuse.h"
 #include "qt_printers.h"
 #include "scripted_server.h"
 #include "window_fixture.h"
@@ -74,13 +74,14 @@ class CommandFailure : public ShownWindow {};
 TEST_F(CommandFailure, ExhaustedMemoryIsReportedAndTheWindowGoesOn) {
   const QString statusBefore = form.statusLabel->text();
   {
-    // A header line is read into a string, which the limit reaches; a body grows by realloc.
+    // The string that a 24 MiB header line is read into grows past 16 MiB on the way.
     testsupport::ScriptedServer server({testsupport::send(
         "HTTP/1.0 200 OK\r\nX-Filler: " + std::string(24 << 20, 'x') + "\r\n\r\n")});
     pointAt(server.port());
-    const AllocationLimit limit(16 << 20);
+    testsupport::failLargeAllocation(1, 16 << 20);
     QString text;
     EXPECT_NO_THROW(text = reportedText([&] { form.connectButton->click(); }));
+    testsupport::disarmAllocationFuse();
     EXPECT_EQ(text, QStringLiteral("std::bad_alloc"));
   }
   EXPECT_EQ(result_string_list, nullptr);
