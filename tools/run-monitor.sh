@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds the two programs it starts, starts the bundled module
-# simulator and opens the monitor against it; the simulator stops when the window closes.
+# Installs what building and running need (tools/packages/run.txt), builds the two programs it
+# starts in build/run, starts the bundled module simulator and opens the monitor against it; the
+# simulator stops when the window closes.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build/release"
+build="$root/build/run"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run-monitor: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
@@ -12,7 +13,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
-"$root/tools/setup.sh" release qx40-monitor qx40-sim
+"$root/tools/setup.sh" --run qx40-monitor qx40-sim
 
 log="$(mktemp)"
 "$build/tools/module-sim/qx40-sim" --bind 127.0.0.1 --port 9696 >"$log" 2>&1 &

@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 for program in x86_64-w64-mingw32-g++-posix wine wineserver; do
   if ! command -v "$program" >/dev/null 2>&1; then
-    echo "run-windows-tests: $program not found; tools/setup.sh installs tools/packages.txt" >&2
+    echo "run-windows-tests: $program not found; tools/setup.sh installs tools/packages/windows.txt" >&2
     exit 1
   fi
 done
