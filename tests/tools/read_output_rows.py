@@ -41,29 +41,44 @@ def from_csv(data):
         yield record
 
 
+ESCAPES = {"\\": "\\", "r": "\r", "n": "\n", "t": "\t"}
+
+
+def unescaped(cell):
+    """The text of a table cell, its escapes undone; fails on a backslash that starts none."""
+    parts = re.split(r"\\(x[0-9a-f]{2}|.)", cell, flags=re.DOTALL)
+    for i in range(1, len(parts), 2):
+        escape = parts[i]
+        if escape.startswith("x") and len(escape) == 3:
+            parts[i] = chr(int(escape[1:], 16))
+        elif escape in ESCAPES:
+            parts[i] = ESCAPES[escape]
+        else:
+            raise ValueError(f"escape \\{escape} in {cell!r}")
+    if any("\\" in text for text in parts[::2]):
+        raise ValueError(f"a backslash that starts no escape in {cell!r}")
+    return "".join(parts)
+
+
 def from_table(data):
-    lines = data.decode("utf-8").split("\n")
+    text = data.decode("utf-8")
+    if any(ord(c) < 0x20 and c != "\n" or 0x7F <= ord(c) <= 0x9F for c in text):
+        raise ValueError("a control character reaches the terminal")
+    lines = text.split("\n")
     if lines.pop() != "":
         raise ValueError("the last line has no line break")
     heading = lines[0]
     if heading.split() != HEADINGS:
         raise ValueError(f"heading {heading!r}")
-    # name, value and count/measure start where their headings start; group and n come before.
+    # One line per input; name, value and count/measure start where their headings start,
+    # group and n come before.
     starts = [m.start() for m in re.finditer(r"\S+", heading)][2:]
-    rows = []
     for line in lines[1:]:
-        cells = [line[a:b].rstrip(" ") for a, b in zip(starts, starts[1:] + [None])]
         front = line[: starts[0]].split()
-        if front:
-            rows.append(front + [[cell] for cell in cells])
-        else:  # a value that goes on on the next line
-            for kept, cell in zip(rows[-1][2:], cells):
-                kept.append(cell)
-    for row in rows:
-        # A cell's lines come back joined as the reply joined them; a cell that ends before
-        # its last line has no more of them.
-        cells = ["\r\n".join(part).rstrip("\r\n") if len(part) > 1 else part[0] for part in row[2:]]
-        yield row[:2] + cells
+        if len(front) != 2:
+            raise ValueError(f"row {line!r}")
+        cells = [line[a:b].rstrip(" ") for a, b in zip(starts, starts[1:] + [None])]
+        yield front + [unescaped(cell) for cell in cells]
 
 
 def main():

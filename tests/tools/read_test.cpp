@@ -312,15 +312,15 @@ TEST_P(ReadOddNamesTest, KeepEveryValueWholeAndEveryRowInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadOddNamesTest, testing::Values("json", "csv", "table"));
 
-TEST_F(ReadTest, TableShowsAValueWithALineBreakOnTwoLines) {
+TEST_F(ReadTest, TableShowsALineBreakInANameOnTheInputsOwnRow) {
   const testsupport::ScriptedServer server(
       {testsupport::send(testsupport::httpReply(kOddDocument)), testsupport::close()});
   const FinishedRun run = read({"127.0.0.1", std::to_string(server.port())});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
-  const std::string expectedStart = "group         n  name           value  count/measure\n"
-                                    "digital       1  Door, \"front\"  1      7\n"
-                                    "                 B\xC3\xBCro \xEF\xBF\xBD\n"
-                                    "digital       2\n";
+  const std::string expectedStart =
+      "group         n  name                     value  count/measure\n"
+      "digital       1  Door, \"front\"\\r\\nB\xC3\xBCro \xEF\xBF\xBD  1      7\n"
+      "digital       2\n";
   EXPECT_TRUE(run.standardOutput.starts_with(expectedStart)) << run.standardOutput;
   EXPECT_TRUE(run.standardOutput.ends_with("\ntemperature   8\n")) << run.standardOutput;
 }

@@ -11,8 +11,9 @@ namespace reader {
 // input. Every row has the group, the input's number, its name, its value and, for digital and
 // analog inputs, the count or measure.
 
-// Aligned columns under a heading line for people; a value that holds line breaks takes as
-// many lines. Texts show as the window shows them: bytes that are not UTF-8 as U+FFFD.
+// Aligned columns under a heading line for people, one line per input. Texts show as the
+// window shows them, bytes that are not UTF-8 as U+FFFD, and safe for a terminal: line breaks,
+// tabs, other control characters and backslashes written as escapes (terminalText).
 std::string tableText(std::span<const readings::InputReading> inputs);
 
 // RFC 4180: a header row, then one record per input, CR LF after each; a field that holds a
