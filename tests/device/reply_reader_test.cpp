@@ -4,7 +4,6 @@
 #include "reply_cases.h"
 
 #include <gtest/gtest.h>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
