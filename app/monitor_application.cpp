@@ -5,9 +5,9 @@
 #include <QThreadPool>
 
 MonitorApplication::MonitorApplication(int &argc, char **argv) : QApplication(argc, argv) {
-  // Qt's raster engine hands every fill taller than about a hundred lines to the global thread
-  // pool, and starting and waking those threads costs more than filling a window this small:
-  // 1.5 ms of the first paint. One worker paints the same pixels.
+  // Start-up time: Qt's raster engine hands every fill taller than about a hundred lines to the
+  // global thread pool, and starting and waking those threads costs more than filling a window
+  // this small (docs/performance.md has the figure). One worker paints the same pixels.
   QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 

@@ -12,15 +12,15 @@ CommandOutcome judgeExchange(bool answered, std::string_view replyText) {
   return CommandOutcome::replyUnrecognised;
 }
 
-std::optional<OutcomeTexts> outcomeTexts(CommandOutcome outcome) {
+std::optional<std::string_view> outcomeStatusText(CommandOutcome outcome) {
   switch (outcome) {
   case CommandOutcome::readingsReceived:
-    return OutcomeTexts{"Refresh", "Connection Established."};
+    return "Connection Established.";
   case CommandOutcome::passwordRefused:
-    return OutcomeTexts{"Connect", "Wrong Password."};
+    return "Wrong Password.";
   case CommandOutcome::exchangeFailed:
-    return OutcomeTexts{"Connect", "Error connecting to server. Check IP/Port/Password fields "
-                                   "again! (Administrator could be logged in.)"};
+    return "Error connecting to server. Check IP/Port/Password fields again! (Administrator could "
+           "be logged in.)";
   case CommandOutcome::replyUnrecognised:
     break;
   }

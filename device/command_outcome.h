@@ -17,14 +17,8 @@ enum class CommandOutcome { readingsReceived, passwordRefused, replyUnrecognised
 // as readings.
 CommandOutcome judgeExchange(bool answered, std::string_view replyText);
 
-// The button caption and status text an outcome shows in the window, written in this order; the
-// command-line reader prints the status text.
-struct OutcomeTexts {
-  std::string_view caption;
-  std::string_view status;
-};
-
-// Nothing for an unrecognised reply: the window then stays as it was.
-std::optional<OutcomeTexts> outcomeTexts(CommandOutcome outcome);
+// What an outcome reports to the operator, in the same words whichever program shows it;
+// nothing for an unrecognised reply, which reports nothing and changes nothing.
+std::optional<std::string_view> outcomeStatusText(CommandOutcome outcome);
 
 } // namespace device

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (preset fuzz, build/fuzz) and runs each one for a bounded
-# time on a temporary copy of its seed corpus, all at once. Exits non-zero when a target crashes,
-# leaks, hangs or allocates too much; the input that did it is kept in build/fuzz/crashes/.
+# time on a temporary copy of its seed corpus, all at once; the reply reader's copy also gets one
+# seed per case of the reader's unit test table (qx40_write_reply_seeds). Exits non-zero when a
+# target crashes, leaks, hangs or allocates too much; the input that did it is kept in
+# build/fuzz/crashes/.
 # Usage: tools/run-fuzz.sh [seconds per target]   (default: 75; JOBS=n limits the build)
 set -euo pipefail
 
@@ -34,6 +36,9 @@ targets=(reply_reader reply_lines reading_extraction)
 pids=()
 for target in "${targets[@]}"; do
   cp -r "tests/fuzz/corpus/$target" "$work/$target"
+  if [[ "$target" == reply_reader ]]; then
+    build/fuzz/tests/fuzz/qx40_write_reply_seeds "$work/$target"
+  fi
   "build/fuzz/tests/fuzz/qx40_${target}_fuzz" "$work/$target" \
     -max_total_time="$seconds" -max_len=16384 -timeout=10 \
     -malloc_limit_mb="${malloc_limit_mb[$target]}" -rss_limit_mb=2048 \

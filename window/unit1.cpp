@@ -7,6 +7,7 @@
 #include "window/caption_font.h"
 #include "window/column_format.h"
 #include "window/column_text.h"
+#include "window/connect_caption.h"
 #include "window/error_report.h"
 #include "window/logo_choice.h"
 #include "window/module_settings.h"
@@ -102,10 +103,10 @@ void TForm1::connect() {
       device::judgeExchange(answered, device::replyText(*result_string_list));
   if (outcome == device::CommandOutcome::readingsReceived)
     getValues();
-  if (const auto texts = device::outcomeTexts(outcome)) {
-    connectButton->setText(monitor::utf8Text(texts->caption));
-    statusLabel->setText(monitor::utf8Text(texts->status));
-  }
+  if (const auto caption = monitor::connectCaption(outcome))
+    connectButton->setText(*caption);
+  if (const auto status = device::outcomeStatusText(outcome))
+    statusLabel->setText(monitor::utf8Text(*status));
 }
 
 void TForm1::getValues() {

@@ -1,4 +1,6 @@
-// What the window and the command-line reader share: the request URL and what a reply comes to.
+// What the window and the command-line reader share: the request URL, what a reply comes to and
+// what that reports.
+#include "connection_error.h"
 #include "device/command_outcome.h"
 #include "device/request_url.h"
 
@@ -45,19 +47,12 @@ TEST(CommandOutcome, TheMarkersDecideAndSuccessIsTestedFirst) {
     EXPECT_EQ(device::judgeExchange(c.answered, c.replyText), c.expected) << c.replyText;
 }
 
-TEST(CommandOutcome, TextsOfEachOutcome) {
-  const auto readings = device::outcomeTexts(CommandOutcome::readingsReceived);
-  const auto refused = device::outcomeTexts(CommandOutcome::passwordRefused);
-  const auto failed = device::outcomeTexts(CommandOutcome::exchangeFailed);
-  ASSERT_TRUE(readings && refused && failed);
-  EXPECT_EQ(readings->caption, "Refresh");
-  EXPECT_EQ(readings->status, "Connection Established.");
-  EXPECT_EQ(refused->caption, "Connect");
-  EXPECT_EQ(refused->status, "Wrong Password.");
-  EXPECT_EQ(failed->caption, "Connect");
-  EXPECT_EQ(failed->status, "Error connecting to server. Check IP/Port/Password fields again! "
-                            "(Administrator could be logged in.)");
-  EXPECT_FALSE(device::outcomeTexts(CommandOutcome::replyUnrecognised));
+TEST(CommandOutcome, StatusTextOfEachOutcome) {
+  EXPECT_EQ(device::outcomeStatusText(CommandOutcome::readingsReceived), "Connection Established.");
+  EXPECT_EQ(device::outcomeStatusText(CommandOutcome::passwordRefused), "Wrong Password.");
+  EXPECT_EQ(device::outcomeStatusText(CommandOutcome::exchangeFailed),
+            testsupport::kConnectionErrorText);
+  EXPECT_FALSE(device::outcomeStatusText(CommandOutcome::replyUnrecognised));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "open_descriptors.h"
 #include "refusing_port.h"
 #include "scripted_server.h"
+#include "status_url.h"
 
 #include <array>
 #include <atomic>
@@ -30,10 +31,6 @@ using device::ReplyLines;
 
 constexpr auto kShortWait = 300ms;
 constexpr auto kLongWait = 20s;
-
-std::string urlFor(std::uint16_t port) {
-  return "http://127.0.0.1:" + std::to_string(port) + "/current_state.xml?pw=secret";
-}
 
 // What every epoll instance of the process watches, as the targets of the watched descriptors
 // ("socket:[...]", "anon_inode:[eventfd]", ...). The kernel's list, not the reactor's own.
@@ -82,7 +79,7 @@ void expectAnswer(std::vector<ts::Step> script, bool answered,
                   std::chrono::milliseconds dataWait = kLongWait) {
   ts::ScriptedServer server(std::move(script));
   ReplyLines lines;
-  EXPECT_EQ(device::getStatusDocument(urlFor(server.port()), lines, dataWait), answered);
+  EXPECT_EQ(device::getStatusDocument(ts::statusUrl(server.port()), lines, dataWait), answered);
 }
 
 std::vector<CleanupCase> cleanupCases() {
@@ -109,14 +106,14 @@ std::vector<CleanupCase> cleanupCases() {
          // A module that takes the connection but reads nothing of an outsized request.
          ts::ScriptedServer server({ts::pause(5s)}, {.readRequest = false});
          ReplyLines lines;
-         const std::string url = urlFor(server.port()) + std::string(8 * 1024 * 1024, 'p');
+         const std::string url = ts::statusUrl(server.port()) + std::string(8 * 1024 * 1024, 'p');
          EXPECT_FALSE(device::getStatusDocument(url, lines, kShortWait));
        }},
       {"Refused",
        [] {
          const ts::RefusingPort refusing;
          ReplyLines lines;
-         EXPECT_FALSE(device::getStatusDocument(urlFor(refusing.port()), lines));
+         EXPECT_FALSE(device::getStatusDocument(ts::statusUrl(refusing.port()), lines));
        }},
       {"NoPort",
        [] {
@@ -131,7 +128,7 @@ std::vector<CleanupCase> cleanupCases() {
              {ts::send(head + "\r\n" + std::string(1 << 20, 'x')), ts::hold()});
          ReplyLines lines;
          ts::failLargeAllocation(4, 32 * 1024);
-         EXPECT_THROW(device::getStatusDocument(urlFor(server.port()), lines, kLongWait),
+         EXPECT_THROW(device::getStatusDocument(ts::statusUrl(server.port()), lines, kLongWait),
                       std::bad_alloc);
          ts::disarmAllocationFuse();
        }},
@@ -188,7 +185,7 @@ TEST(ExchangeThreads, TwoThreadsAtOnce) {
       startTogether();
       silentReactor = &device::threadIoContext();
       ReplyLines lines;
-      silentAnswered = device::getStatusDocument(urlFor(silent.port()), lines, 500ms);
+      silentAnswered = device::getStatusDocument(ts::statusUrl(silent.port()), lines, 500ms);
     });
     int answered = 0;
     const asio::io_context *answeringReactor = nullptr;
@@ -197,7 +194,7 @@ TEST(ExchangeThreads, TwoThreadsAtOnce) {
       answeringReactor = &device::threadIoContext();
       for (int call = 0; call < 20; ++call) {
         ReplyLines lines;
-        answered += device::getStatusDocument(urlFor(answering.port()), lines) ? 1 : 0;
+        answered += device::getStatusDocument(ts::statusUrl(answering.port()), lines) ? 1 : 0;
       }
     });
     waiting.join();

@@ -4,6 +4,7 @@
 #include "refusing_port.h"
 #include "request_tail.h"
 #include "scripted_server.h"
+#include "status_url.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -25,21 +26,6 @@ constexpr auto kShortWait = 300ms;
 
 const std::string kHead = "HTTP/1.0 200 OK\r\n";
 
-std::string urlFor(std::uint16_t port, const std::string &password = "secret",
-                   const std::string &address = "127.0.0.1") {
-  return "http://" + address + ":" + std::to_string(port) + "/current_state.xml?pw=" + password;
-}
-
-std::string chunked(const std::string &body) {
-  const std::size_t half = body.size() / 2;
-  char size[40];
-  std::snprintf(size, sizeof size, "%zx\r\n", half);
-  std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size);
-  reply += body.substr(0, half) + "\r\n";
-  std::snprintf(size, sizeof size, "%zX;piece=2\r\n", body.size() - half);
-  return reply + size + body.substr(half) + "\r\n0\r\n\r\n";
-}
-
 struct SocketCase {
   const char *name;
   std::vector<ts::Step> script;
@@ -49,6 +35,7 @@ struct SocketCase {
 
 std::vector<SocketCase> socketCases() {
   const std::string document = ts::statusDocument();
+  const std::string chunked = ts::chunkedReply(document, {document.size() / 2});
   const std::string lengthShort = kHead + "Content-Length: 900\r\n\r\n" + document.substr(0, 100);
   std::vector<ts::Step> slowPieces{ts::send(kHead + "\r\n")};
   for (int piece = 0; piece < 6; ++piece) {
@@ -58,7 +45,7 @@ std::vector<SocketCase> socketCases() {
   return {
       {"LengthThenClose", {ts::send(ts::httpReply(document))}, kLongWait, document},
       {"LengthKeptOpen", {ts::send(ts::httpReply(document)), ts::hold()}, kLongWait, document},
-      {"ChunkedKeptOpen", {ts::send(chunked(document)), ts::hold()}, kLongWait, document},
+      {"ChunkedKeptOpen", {ts::send(chunked), ts::hold()}, kLongWait, document},
       {"NoContentKeptOpen", {ts::send("HTTP/1.0 204 No Content\n\n"), ts::hold()}, kLongWait, ""},
       {"NotFoundBody",
        {ts::send(ts::httpReply("<html>Not Found</html>", "404 Not Found")), ts::hold()},
@@ -103,7 +90,7 @@ std::vector<SocketCase> socketCases() {
        kLongWait,
        std::nullopt},
       {"ChunkedEndsEarly",
-       {ts::send(chunked(document).substr(0, 300)), ts::close()},
+       {ts::send(chunked.substr(0, 300)), ts::close()},
        kLongWait,
        std::nullopt},
       {"UntilCloseStalls", {ts::send(kHead + "\r\nabc"), ts::hold()}, kShortWait, std::nullopt},
@@ -116,7 +103,7 @@ TEST_P(ExchangeOverLoopback, JudgesReply) {
   const SocketCase &row = GetParam();
   ts::ScriptedServer server(row.script, {.deadline = 40s});
   ReplyLines lines{"left from before"};
-  const std::string url = urlFor(server.port());
+  const std::string url = ts::statusUrl(server.port());
 
   const auto started = std::chrono::steady_clock::now();
   const bool complete = device::getStatusDocument(url, lines, row.dataWait);
@@ -138,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ExchangeOverLoopback, testing::ValuesIn(socket
 TEST(ExchangeRequest, SendsPasswordExactlyAsTyped) {
   ts::ScriptedServer server({ts::send(ts::httpReply("ok"))});
   ReplyLines lines;
-  ASSERT_TRUE(device::getStatusDocument(urlFor(server.port(), "a b&c#d?e/f@g%"), lines));
+  ASSERT_TRUE(device::getStatusDocument(ts::statusUrl(server.port(), "a b&c#d?e/f@g%"), lines));
   EXPECT_EQ(server.request(), "GET /current_state.xml?pw=a b&c#d?e/f@g% HTTP/1.0\r\n"
                               "Host: 127.0.0.1:" +
                                   std::to_string(server.port()) + "\r\n" + kRequestTail);
@@ -148,7 +135,7 @@ TEST(ExchangeRequest, SendsPasswordExactlyAsTyped) {
 TEST(ExchangeRequest, EmptyAddressGoesToLocalhost) {
   ts::ScriptedServer server({ts::send(ts::httpReply("ok"))});
   ReplyLines lines;
-  ASSERT_TRUE(device::getStatusDocument(urlFor(server.port(), "", ""), lines));
+  ASSERT_TRUE(device::getStatusDocument(ts::statusUrl(server.port(), "", ""), lines));
   EXPECT_EQ(server.request(), "GET /current_state.xml?pw= HTTP/1.0\r\n"
                               "Host: localhost:" +
                                   std::to_string(server.port()) + "\r\n" + kRequestTail);
@@ -162,7 +149,7 @@ TEST(ExchangeRequest, Ipv6LoopbackInBrackets) {
     GTEST_SKIP() << error.what();
   }
   ReplyLines lines;
-  ASSERT_TRUE(device::getStatusDocument(urlFor(server->port(), "x", "[::1]"), lines));
+  ASSERT_TRUE(device::getStatusDocument(ts::statusUrl(server->port(), "x", "[::1]"), lines));
   EXPECT_EQ(server->request(), "GET /current_state.xml?pw=x HTTP/1.0\r\n"
                                "Host: [::1]:" +
                                    std::to_string(server->port()) + "\r\n" + kRequestTail);
@@ -172,7 +159,7 @@ TEST(ExchangeRequest, Ipv6LoopbackInBrackets) {
 TEST(ExchangeConnection, RefusedConnectionFails) {
   const ts::RefusingPort refusing;
   ReplyLines lines{"kept"};
-  EXPECT_FALSE(device::getStatusDocument(urlFor(refusing.port()), lines));
+  EXPECT_FALSE(device::getStatusDocument(ts::statusUrl(refusing.port()), lines));
   EXPECT_EQ(lines, ReplyLines{"kept"});
 }
 
@@ -183,7 +170,8 @@ TEST(ExchangeConnection, SendToModuleThatNeverReadsIsBounded) {
   ReplyLines lines{"kept"};
   const std::string password(32 * 1024 * 1024, 'p');
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(device::getStatusDocument(urlFor(server.port(), password), lines, kShortWait));
+  EXPECT_FALSE(
+      device::getStatusDocument(ts::statusUrl(server.port(), password), lines, kShortWait));
   EXPECT_LT(std::chrono::steady_clock::now() - started, kLongWait / 2);
   EXPECT_EQ(lines, ReplyLines{"kept"});
 }
@@ -196,7 +184,7 @@ TEST(ExchangeConnection, SendToModuleThatReadsSlowlyGoesOn) {
                             {.readRequest = false, .deadline = 25s});
   ReplyLines lines;
   const std::string password(32 * 1024 * 1024, 'p');
-  EXPECT_TRUE(device::getStatusDocument(urlFor(server.port(), password), lines, 500ms));
+  EXPECT_TRUE(device::getStatusDocument(ts::statusUrl(server.port(), password), lines, 500ms));
   EXPECT_EQ(lines, ReplyLines{"ok"});
 }
 

@@ -7,8 +7,8 @@
 #include "device/reply_lines.h"
 #include "device/reply_reader.h"
 #include "fuzz_check.h"
+#include "memory_source.h"
 #include "plain_lines.h"
-#include "split_source.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   reply += "\r\n";
   reply += body;
-  fuzz::SplitSource source(reply, pieceSizes, device::ReadStatus::closed);
+  testsupport::MemorySource source(reply, device::ReadStatus::closed, pieceSizes);
   auto received = device::readReplyBody(source);
   fuzz::require(received.has_value(), "a complete reply gives its body");
   const device::ReplyLines arrived = device::bodyLines(std::move(*received));

@@ -5,7 +5,7 @@
 
 #include "device/reply_reader.h"
 #include "fuzz_check.h"
-#include "split_source.h"
+#include "memory_source.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -50,7 +50,7 @@ Script parse(std::string_view input) {
 }
 
 Body readSplit(std::string_view reply, std::string_view pieceSizes, ReadStatus end) {
-  fuzz::SplitSource source(reply, pieceSizes, end);
+  testsupport::MemorySource source(std::string(reply), end, pieceSizes);
   Body body = device::readReplyBody(source);
   fuzz::require(!source.askedForNothing(), "every read offers room for at least one byte");
   fuzz::require(source.readsAfterEnd() <= 1, "the end of the data is waited for only once");

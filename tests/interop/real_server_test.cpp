@@ -1,9 +1,11 @@
 #include "device/status_exchange.h"
 #include "http_servers.h"
 #include "plain_fetch.h"
+#include "plain_lines.h"
 #include "program_lookup.h"
 #include "scratch_dir.h"
-#include "scripted_server.h"
+#include "status_document.h"
+#include "status_url.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -17,29 +19,8 @@ using device::ReplyLines;
 // Far longer than the ctest limit of these tests: a client that waits for a kept-open
 // connection to close, or for a wait to expire, fails by that limit instead of passing late.
 constexpr auto kDataWait = 20s;
-const std::string kStatusTarget = "/current_state.xml?pw=pelto";
-const std::string kMissingTarget = "/no_such_state.xml?pw=pelto";
-
-std::string urlFor(std::uint16_t port, const std::string &target) {
-  return "http://127.0.0.1:" + std::to_string(port) + target;
-}
-
-// The lines of a body whose lines end in CR LF or LF, split without the library's help.
-ReplyLines linesOf(const std::string &body) {
-  ReplyLines lines;
-  std::size_t start = 0;
-  while (start < body.size()) {
-    std::size_t end = body.find('\n', start);
-    const bool last = end == std::string::npos;
-    std::string line = body.substr(start, last ? std::string::npos : end - start);
-    if (!last && !line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    lines.push_back(std::move(line));
-    start = last ? body.size() : end + 1;
-  }
-  return lines;
-}
+const std::string kPassword = "pelto";
+const std::string kMissingTarget = "/no_such_state.xml?pw=" + kPassword;
 
 class RealServer : public testing::TestWithParam<interop::HttpServerKind> {
 protected:
@@ -64,8 +45,9 @@ protected:
 
 TEST_P(RealServer, ServesTheStatusDocument) {
   ReplyLines lines{"left from before"};
-  ASSERT_TRUE(device::getStatusDocument(urlFor(server_.port, kStatusTarget), lines, kDataWait));
-  EXPECT_EQ(lines, linesOf(document_));
+  ASSERT_TRUE(
+      device::getStatusDocument(testsupport::statusUrl(server_.port, kPassword), lines, kDataWait));
+  EXPECT_EQ(lines, testsupport::plainReplyLines(document_));
 }
 
 TEST_P(RealServer, WrongPathGivesTheServersNotFoundBody) {
@@ -73,8 +55,9 @@ TEST_P(RealServer, WrongPathGivesTheServersNotFoundBody) {
   ASSERT_NE(plain.head.find(" 404 "), std::string::npos) << plain.head;
 
   ReplyLines lines{"left from before"};
-  ASSERT_TRUE(device::getStatusDocument(urlFor(server_.port, kMissingTarget), lines, kDataWait));
-  EXPECT_EQ(lines, linesOf(plain.body));
+  ASSERT_TRUE(device::getStatusDocument(
+      "http://127.0.0.1:" + std::to_string(server_.port) + kMissingTarget, lines, kDataWait));
+  EXPECT_EQ(lines, testsupport::plainReplyLines(plain.body));
   EXPECT_NE(device::replyText(lines).find("404"), std::string::npos);
 }
 

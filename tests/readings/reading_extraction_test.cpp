@@ -1,8 +1,7 @@
-#include "current_state.h"
 #include "readings/input_groups.h"
 #include "readings/reading_extraction.h"
 #include "same_columns.h"
-#include "scripted_server.h"
+#include "status_document.h"
 
 #include <array>
 #include <cstddef>
@@ -18,7 +17,7 @@ namespace {
 
 using namespace std::string_literals;
 using readings::ReadingColumns;
-using readings_test::currentStateColumns;
+using testsupport::currentStateColumns;
 using testsupport::statusDocument;
 using Column = std::vector<std::string> ReadingColumns::*;
 

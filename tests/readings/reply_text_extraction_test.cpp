@@ -1,8 +1,7 @@
-#include "current_state.h"
 #include "device/reply_lines.h"
 #include "readings/reading_extraction.h"
 #include "same_columns.h"
-#include "scripted_server.h"
+#include "status_document.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -28,7 +27,7 @@ TEST_P(ModuleLineEnds, GiveTheSameReadingsThroughTheReplyText) {
   const device::ReplyLines lines = device::bodyLines(body);
 
   testsupport::expectSameColumns(readings::extractReadings(device::replyText(lines)),
-                                 readings_test::currentStateColumns());
+                                 testsupport::currentStateColumns());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModuleLineEnds, testing::Values('\n', '\r'),

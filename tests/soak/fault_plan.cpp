@@ -1,8 +1,10 @@
 #include "fault_plan.h"
 
+#include "http_replies.h"
+
 #include <array>
 #include <chrono>
-#include <cstdio>
+#include <vector>
 
 namespace soak {
 namespace {
@@ -21,16 +23,13 @@ std::size_t uniform(std::mt19937 &random, std::size_t lowest, std::size_t highes
 }
 
 std::string chunkedReply(std::mt19937 &random, const std::string &document) {
-  std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n"
-                      "Transfer-Encoding: chunked\r\n\r\n";
-  for (std::size_t next = 0; next < document.size();) {
-    const std::size_t size = std::min(uniform(random, 1, 1200), document.size() - next);
-    char sizeLine[32];
-    std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", size);
-    reply += sizeLine + document.substr(next, size) + "\r\n";
-    next += size;
+  std::vector<std::size_t> cuts;
+  for (std::size_t cut = uniform(random, 1, 1200); cut < document.size();
+       cut += uniform(random, 1, 1200)) {
+    cuts.push_back(cut);
   }
-  return reply + "0\r\n\r\n";
+  return ts::chunkedReply(document, cuts,
+                          "Content-Type: text/xml\r\nTransfer-Encoding: chunked\r\n");
 }
 
 std::string replyFor(Framing framing, std::mt19937 &random, const std::string &document) {
@@ -51,7 +50,7 @@ std::size_t lastBodyCut(Framing framing, const std::string &reply) {
   case Framing::length:
     return reply.size() - 1;
   case Framing::chunked:
-    return reply.size() - std::string("0\r\n\r\n").size();
+    return reply.size() - ts::kLastChunk.size();
   case Framing::untilClose:
     break;
   }

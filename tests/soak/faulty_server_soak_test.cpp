@@ -2,6 +2,7 @@
 #include "device/status_exchange.h"
 #include "fault_plan.h"
 #include "scripted_server.h"
+#include "status_document.h"
 
 #include <charconv>
 #include <chrono>

@@ -3,6 +3,8 @@
 // The reply lines by the plainest reading of the rule, to hold the real split against: one line
 // per break, byte by byte. Header only, so the fuzz targets use it too.
 
+#include "device/reply_lines.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,15 @@ inline std::vector<std::string> plainLines(std::string_view body) {
     }
   }
   if (!line.empty()) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The same lines as reply lines, to compare with what the exchange brought.
+inline device::ReplyLines plainReplyLines(std::string_view body) {
+  device::ReplyLines lines;
+  for (const std::string &line : plainLines(body)) {
     lines.push_back(line);
   }
   return lines;

@@ -5,8 +5,6 @@
 #include <asio/ip/v6_only.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -241,25 +239,6 @@ void ScriptedServer::stopNow() {
   listener_.close(ignored);
   connection_.close(ignored);
   pauseTimer_.cancel();
-}
-
-std::string httpReply(std::string_view body, std::string_view status) {
-  std::string reply = "HTTP/1.0 ";
-  reply.append(status);
-  reply.append("\r\nContent-Type: text/xml\r\nContent-Length: ");
-  reply.append(std::to_string(body.size()));
-  reply.append("\r\n\r\n");
-  reply.append(body);
-  return reply;
-}
-
-std::string statusDocument() {
-  const char *path = QX40_TEST_DATA_DIR "/current_state.xml";
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    throw std::runtime_error(std::string("cannot read ") + path);
-  }
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 } // namespace testsupport

@@ -1,5 +1,9 @@
 #pragma once
 
+// The replies and the document a script usually plays come with it.
+#include "http_replies.h"
+#include "status_document.h"
+
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
@@ -88,10 +92,5 @@ private:
 
   std::thread thread_;
 };
-
-// A complete "HTTP/1.0 200 OK" reply with a Content-Length for this body.
-std::string httpReply(std::string_view body, std::string_view status = "200 OK");
-// The realistic status document fixture (tests/data/current_state.xml), read from disk.
-std::string statusDocument();
 
 } // namespace testsupport

@@ -30,7 +30,7 @@ using testsupport::FinishedRun;
 const std::string kUsage = reader::readUsage();
 
 std::string statusText(device::CommandOutcome outcome) {
-  return std::string(device::outcomeTexts(outcome)->status) + "\n";
+  return std::string(*device::outcomeStatusText(outcome)) + "\n";
 }
 
 // The rows qx40-read should print for one recorded document.

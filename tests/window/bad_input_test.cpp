@@ -2,7 +2,9 @@
 // the texts call for, at once, with nothing left behind. No case may reach a name server, so
 // every address below is one that the system resolver turns down by itself: a label longer than
 // 63 bytes, a name longer than any name may be, a NUL, or a ":" that leaves no port.
+#include "http_replies.h"
 #include "scripted_server.h"
+#include "status_document.h"
 #include "window_fixture.h"
 
 #include <QGuiApplication>

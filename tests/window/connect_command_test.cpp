@@ -1,13 +1,14 @@
 // The connect command against a loopback module: each outcome, what it leaves in the window,
 // and what goes on the wire.
+#include "http_replies.h"
 #include "refusing_port.h"
 #include "scripted_server.h"
+#include "status_document.h"
 #include "window/module_settings.h"
 #include "window_fixture.h"
 
 #include <QGuiApplication>
 #include <cctype>
-#include <charconv>
 
 namespace {
 
@@ -20,11 +21,6 @@ using namespace std::chrono_literals;
 const std::string kLoginPage =
     "<html><body><form>\r\n<LoginKey>4F1A</LoginKey>\r\n</form></body></html>\r\n";
 const std::string kNotFoundPage = "<html><body>404 Not Found</body></html>\r\n";
-
-std::string hexSize(std::size_t size) {
-  char digits[20];
-  return std::string(digits, std::to_chars(digits, digits + sizeof digits, size, 16).ptr);
-}
 
 // What the command may change, to compare before and after.
 struct WindowState {
@@ -172,10 +168,8 @@ TEST_F(ConnectCommand, AnAllCapsChunkedReplyIsReadAsChunked) {
   }
   const std::string document = statusDocument();
   const std::size_t half = document.find("<Name>Door 1") + 10;
-  const std::string reply = "HTTP/1.1 200 OK\r\nTRANSFER-ENCODING: CHUNKED\r\n\r\n" +
-                            hexSize(half) + "\r\n" + document.substr(0, half) + "\r\n" +
-                            hexSize(document.size() - half) + "\r\n" + document.substr(half) +
-                            "\r\n0\r\n\r\n";
+  const std::string reply =
+      testsupport::chunkedReply(document, {half}, "TRANSFER-ENCODING: CHUNKED\r\n");
   ScriptedServer server({send(reply), testsupport::hold()}, {.deadline = 5s});
   pointAt(server.port());
   pressConnect();

@@ -1,8 +1,10 @@
 // The default error report: an exception that escapes an event handler, or the connect command,
 // shows a message box with its text, and the program goes on.
 #include "allocation_fuse.h"
+#include "http_replies.h"
 #include "qt_printers.h"
 #include "scripted_server.h"
+#include "status_document.h"
 #include "window_fixture.h"
 
 #include <QApplication>

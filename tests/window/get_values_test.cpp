@@ -2,9 +2,10 @@
 // numbers and aligned as the layout wants.
 #include "column_checks.h"
 #include "device/reply_lines.h"
-#include "scripted_server.h"
+#include "status_document.h"
 #include "window_fixture.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -20,23 +21,20 @@ protected:
   }
 };
 
-QStringList column(std::initializer_list<const char *> lines) {
+QStringList column(const std::vector<std::string> &lines) {
   QStringList result;
-  for (const char *line : lines)
-    result << QString::fromUtf8(line);
+  for (const std::string &line : lines)
+    result << QString::fromStdString(line);
   return result;
 }
 
 TEST_F(GetValues, FillsEveryReadingColumnFromTheStatusDocument) {
   showReply(testsupport::statusDocument());
 
-  EXPECT_EQ(linesOf(form.tiNameMemo),
-            column({"Name", "", "Boiler Room", "Outside", "Supply Water", "Return Water",
-                    "B\xc3\xbcro", "Server Rack", "Freezer", "Attic"}));
-  EXPECT_EQ(linesOf(form.tiValueMemo),
-            column({"Value", "", "21.5", "-3.2", "64.8", "41.3", "22.0", "27.9", "-18.4", "8.7"}));
-  EXPECT_EQ(linesOf(form.aiCountMemo),
-            column({"Measure", "", "mA", "bar", "V", "%", "l/min", "bar", "mA", "mA"}));
+  const readings::ReadingColumns expected = testsupport::currentStateColumns();
+  EXPECT_EQ(linesOf(form.tiNameMemo), column(expected.tiName));
+  EXPECT_EQ(linesOf(form.tiValueMemo), column(expected.tiValue));
+  EXPECT_EQ(linesOf(form.aiCountMemo), column(expected.aiMeasure));
 
   struct Row {
     QTextEdit *column;

@@ -1,8 +1,9 @@
-// The window's decisions that need no widget: the place of the window, the text of a column and
-// the font of a caption.
+// The window's decisions that need no widget: the place of the window, the text of a column, the
+// connect button's caption after a command and the font of a caption.
 #include "qt_printers.h"
 #include "window/caption_font.h"
 #include "window/column_text.h"
+#include "window/connect_caption.h"
 #include "window/window_placement.h"
 
 #include <QFont>
@@ -49,6 +50,14 @@ TEST(ColumnText, OneParagraphPerLineDecodedAsUtf8) {
   const QString withNul = monitor::columnText({std::string("a\0b", 3)});
   EXPECT_EQ(withNul.size(), 3);
   EXPECT_EQ(withNul.at(1), QChar(u'\0'));
+}
+
+TEST(ConnectCaption, RefreshOnlyAfterReadings) {
+  using device::CommandOutcome;
+  EXPECT_EQ(monitor::connectCaption(CommandOutcome::readingsReceived), QStringLiteral("Refresh"));
+  EXPECT_EQ(monitor::connectCaption(CommandOutcome::passwordRefused), QStringLiteral("Connect"));
+  EXPECT_EQ(monitor::connectCaption(CommandOutcome::exchangeFailed), QStringLiteral("Connect"));
+  EXPECT_FALSE(monitor::connectCaption(CommandOutcome::replyUnrecognised));
 }
 
 TEST(CaptionFont, ThirteenPixelsOfTheDefaultFaceThatAlwaysFit) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection_error.h"
 #include "qt_printers.h"
 #include "window/unit1.h"
 
@@ -10,9 +11,9 @@
 #include <string_view>
 
 // The status text of a failed exchange.
-inline const QString kConnectionError = QStringLiteral(
-    "Error connecting to server. Check IP/Port/Password fields again! (Administrator could be "
-    "logged in.)");
+inline const QString kConnectionError =
+    QString::fromUtf8(testsupport::kConnectionErrorText.data(),
+                      static_cast<qsizetype>(testsupport::kConnectionErrorText.size()));
 
 // A fresh main window, shown (on the offscreen platform) so that its widgets have laid out.
 class ShownWindow : public testing::Test {

@@ -1,6 +1,8 @@
 // Keyboard use of the window: the tab chain, the initial focus, and the only Enter that starts
 // the command.
+#include "http_replies.h"
 #include "scripted_server.h"
+#include "status_document.h"
 #include "window_fixture.h"
 
 #include <QApplication>

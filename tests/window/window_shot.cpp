@@ -3,7 +3,9 @@
 // document, with --port the one listening on 127.0.0.1:N (the simulator, say). With --dark the
 // window has a dark desktop palette. Runs without a display.
 #include "dark_palette.h"
+#include "http_replies.h"
 #include "scripted_server.h"
+#include "status_document.h"
 #include "window/unit1.h"
 
 #include <QApplication>

@@ -43,10 +43,10 @@ ExitStatus readModule(const ReadOptions &options, const std::string &password, s
     }
     return kReadingsPrinted;
   case device::CommandOutcome::passwordRefused:
-    err << device::outcomeTexts(outcome)->status << '\n';
+    err << *device::outcomeStatusText(outcome) << '\n';
     return kPasswordRefused;
   case device::CommandOutcome::exchangeFailed:
-    err << device::outcomeTexts(outcome)->status << '\n';
+    err << *device::outcomeStatusText(outcome) << '\n';
     return kExchangeFailed;
   case device::CommandOutcome::replyUnrecognised:
     break;

@@ -1,8 +1,11 @@
-#include "current_state.h"
+#include "status_document.h"
 
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <stdexcept>
 
-namespace readings_test {
+namespace testsupport {
 namespace {
 
 std::vector<std::string> column(const char *heading, std::initializer_list<const char *> rows) {
@@ -12,6 +15,15 @@ std::vector<std::string> column(const char *heading, std::initializer_list<const
 }
 
 } // namespace
+
+std::string statusDocument() {
+  const char *path = QX40_TEST_DATA_DIR "/current_state.xml";
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw std::runtime_error(std::string("cannot read ") + path);
+  }
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 readings::ReadingColumns currentStateColumns() {
   readings::ReadingColumns columns;
@@ -35,4 +47,4 @@ readings::ReadingColumns currentStateColumns() {
   return columns;
 }
 
-} // namespace readings_test
+} // namespace testsupport
