@@ -187,14 +187,19 @@ TEST_P(SimModeTest, RawReplyIsFramedAsTheModeSays) {
   const auto reply = exchangeRaw(connection, mode);
 
   EXPECT_EQ(lineBreakKinds(reply.bytes), std::set<std::string>{mode.lineEnd});
+  const bool endsByClose = mode.framing == Framing::untilClose || mode.framing == Framing::bare;
   if (mode.keepsOpen) {
     // Still open: the same connection answers again.
     EXPECT_FALSE(reply.closedByPeer);
     EXPECT_EQ(exchangeRaw(connection, mode).bytes.size(), reply.bytes.size());
+  } else if (endsByClose) {
+    // The close is the reply's end: it was read up to it, and nothing is read after it.
+    EXPECT_TRUE(reply.closedByPeer);
   } else {
-    // A framed reply is over before the close that follows it; nothing comes in between.
+    // A framed reply is whole by its framing; the close follows with nothing in between.
+    EXPECT_FALSE(reply.closedByPeer);
     const auto rest = connection.receiveUntilClose(kSilence);
-    EXPECT_TRUE(reply.closedByPeer || rest.closedByPeer);
+    EXPECT_TRUE(rest.closedByPeer);
     EXPECT_EQ(rest.bytes, "");
   }
   if (mode.framing == Framing::bare) {
