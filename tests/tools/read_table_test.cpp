@@ -1,11 +1,11 @@
 // qx40-read's table against a hostile module: nothing a terminal acts on gets through, every
 // input stays on its row, and the size follows the reply's.
 #include "device/reply_lines.h"
-#include "reading_formats.h"
 #include "readings/reading_extraction.h"
 #include "scratch_dir.h"
 #include "scripted_server.h"
 #include "sim_process.h"
+#include "tools/read/reading_formats.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

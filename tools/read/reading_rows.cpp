@@ -1,4 +1,4 @@
-#include "reading_rows.h"
+#include "tools/read/reading_rows.h"
 
 #include "readings/input_groups.h"
 

@@ -1,7 +1,7 @@
-#include "reading_formats.h"
-#include "reading_rows.h"
-#include "terminal_text.h"
-#include "utf8_repair.h"
+#include "tools/read/reading_formats.h"
+#include "tools/read/reading_rows.h"
+#include "tools/read/terminal_text.h"
+#include "tools/read/utf8_repair.h"
 
 #include <algorithm>
 #include <vector>

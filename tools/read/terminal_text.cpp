@@ -1,4 +1,4 @@
-#include "terminal_text.h"
+#include "tools/read/terminal_text.h"
 
 #include <algorithm>
 #include <array>
