@@ -39,31 +39,35 @@ std::string outputText(const std::filesystem::path &path) {
   return consoleText(fileBytes(path));
 }
 
-// The first line of the output once it is complete, without its line end.
-std::optional<std::string> firstLine(const std::filesystem::path &path) {
-  std::string text = outputText(path);
-  const auto end = text.find('\n');
-  if (end == std::string::npos) {
-    return std::nullopt;
+// The complete lines of the output so far, without their line ends.
+std::vector<std::string> completeLines(const std::filesystem::path &path) {
+  const std::string text = outputText(path);
+  std::vector<std::string> lines;
+  for (auto start = std::size_t{0}, end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
   }
-  text.resize(end);
-  return text;
+  return lines;
 }
 
-std::string waitForReadyLine(ChildProcess &child, const std::filesystem::path &output) {
+std::vector<std::string> waitForReadyLines(ChildProcess &child, const std::filesystem::path &output,
+                                           unsigned modules) {
   const auto giveUp = std::chrono::steady_clock::now() + kReadyWait;
   for (;;) {
     // Whether it ended is asked first, so that a line written just before the end is read.
     const bool ended = !child.running();
-    if (auto line = firstLine(output)) {
-      return *line;
+    auto lines = completeLines(output);
+    if (lines.size() >= modules) {
+      lines.resize(modules);
+      return lines;
     }
     if (ended) {
-      throw std::runtime_error("qx40-sim ended before its ready line; got '" + outputText(output) +
+      throw std::runtime_error("qx40-sim ended before its ready lines; got '" + outputText(output) +
                                "'");
     }
     if (std::chrono::steady_clock::now() > giveUp) {
-      throw std::runtime_error("qx40-sim printed no ready line in time; got '" +
+      throw std::runtime_error("qx40-sim printed " + std::to_string(lines.size()) + " of " +
+                               std::to_string(modules) + " ready lines in time; got '" +
                                outputText(output) + "'");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -87,10 +91,12 @@ unsigned short portOf(const std::string &readyLine) {
 
 } // namespace
 
-SimProcess::SimProcess(const std::vector<std::string> &arguments)
-    : child_(QX40_SIM_PATH, arguments, output_.path() / kOutputName, output_.path() / kErrorName) {
-  readyLine_ = waitForReadyLine(child_, output_.path() / kOutputName);
-  port_ = portOf(readyLine_);
+SimProcess::SimProcess(const std::vector<std::string> &arguments, unsigned modules)
+    : child_(QX40_SIM_PATH, arguments, output_.path() / kOutputName, output_.path() / kErrorName),
+      readyLines_(waitForReadyLines(child_, output_.path() / kOutputName, modules)) {
+  for (const auto &line : readyLines_) {
+    ports_.push_back(portOf(line));
+  }
 }
 
 int SimProcess::stop() {

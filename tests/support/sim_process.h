@@ -10,15 +10,18 @@
 namespace testsupport {
 
 // One qx40-sim child process, started with the given arguments and ready to serve: the
-// constructor returns once the simulator has printed the line saying where it listens, and
-// throws std::runtime_error when it does not. Give it --exit-after, so that it also ends by
-// itself should the test never stop it.
+// constructor returns once the simulator has printed the line saying where it listens, one for
+// each of the `modules` its arguments ask for, and throws std::runtime_error when it does not.
+// Give it --exit-after, so that it also ends by itself should the test never stop it.
 class SimProcess {
 public:
-  explicit SimProcess(const std::vector<std::string> &arguments);
+  explicit SimProcess(const std::vector<std::string> &arguments, unsigned modules = 1);
 
-  const std::string &readyLine() const { return readyLine_; }
-  unsigned short port() const { return port_; }
+  const std::string &readyLine() const { return readyLines_.front(); }
+  const std::vector<std::string> &readyLines() const { return readyLines_; }
+  unsigned short port() const { return ports_.front(); }
+  // Module `module`'s port, from 1.
+  unsigned short port(unsigned module) const { return ports_.at(module - 1); }
 
   // Asks the child to stop (SIGTERM; Ctrl+Break on Windows) and reaps it; returns its exit
   // status, or -1 when it did not exit normally. Later calls return the same.
@@ -27,8 +30,8 @@ public:
 private:
   ScratchDir output_; // before the child, so that it outlives it
   ChildProcess child_;
-  std::string readyLine_;
-  unsigned short port_ = 0;
+  std::vector<std::string> readyLines_;
+  std::vector<unsigned short> ports_;
 };
 
 // Stops the simulator; true when it ended cleanly, or when nothing can tell: under Wine without a

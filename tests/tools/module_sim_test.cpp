@@ -9,7 +9,6 @@
 #include "scratch_dir.h"
 #include "sim_process.h"
 #include "sim_record.h"
-#include "sim_site.h"
 #include "under_wine.h"
 
 #include <algorithm>
@@ -459,7 +458,9 @@ protected:
 
   void startSite(unsigned modules, std::vector<std::string> options) {
     options.insert(options.end(), {"--record", recordFile().string()});
-    site_.emplace(modules, options);
+    options.insert(options.begin(),
+                   {"--modules", std::to_string(modules), "--port", "0", "--exit-after", "60"});
+    site_.emplace(options, modules);
   }
 
   std::string url(unsigned module) const {
@@ -469,7 +470,7 @@ protected:
   std::filesystem::path recordFile() const { return scratch_.path() / "record.txt"; }
 
   testsupport::ScratchDir scratch_;
-  std::optional<sim_test::SimSite> site_;
+  std::optional<testsupport::SimProcess> site_;
 };
 
 TEST_F(SimSiteTest, EachModuleServesReadingsOfItsOwnOnItsOwnPort) {
