@@ -58,7 +58,8 @@ bool curlBody(const std::string &url, std::uint16_t, Fetched &fetched) {
 // Our reader, up to the complete body: the exchange without the reply lines.
 bool oursBody(const std::string &url, std::uint16_t, Fetched &fetched) {
   const device::UrlParts parts = device::splitUrl(url);
-  device::SocketSource connection(device::kDataWait);
+  asio::io_context io;
+  device::SocketSource connection(io, {device::kDataWait, std::nullopt});
   if (!connection.connect(parts.host, parts.port) || !connection.send(requestFor(url))) {
     return false;
   }

@@ -1,7 +1,6 @@
 #include "device/socket_source.h"
 
 #include "device/endpoint_lookup.h"
-#include "device/thread_io_context.h"
 
 #include <algorithm>
 #include <array>
@@ -40,27 +39,38 @@ std::optional<int> untakenBytes(asio::ip::tcp::socket &socket) {
 
 } // namespace
 
-SocketSource::SocketSource(std::chrono::milliseconds dataWait)
-    : dataWait_(dataWait), io_(threadIoContext()), socket_(io_) {}
+SocketSource::SocketSource(asio::io_context &io, ExchangeWaits waits)
+    : io_(io), waits_(waits), socket_(io_) {}
 
 bool SocketSource::connect(const std::string &host, const std::string &port) {
   const auto endpoint = lookUpEndpoint(io_, host, port);
   if (!endpoint) {
     return false;
   }
-  std::error_code error;
-  socket_.connect(*endpoint, error);
-  return !error;
+  std::error_code error = asio::error::would_block;
+  socket_.async_connect(*endpoint, [&](std::error_code result) { error = result; });
+  return runUntil(std::nullopt) && !error;
 }
 
-bool SocketSource::runWithinWait() {
+bool SocketSource::runUntil(std::optional<std::chrono::steady_clock::time_point> until) {
+  if (waits_.deadline && (!until || *waits_.deadline < *until)) {
+    until = waits_.deadline;
+  }
   io_.restart();
-  io_.run_for(dataWait_);
+  if (until) {
+    io_.run_until(*until);
+  } else {
+    io_.run();
+  }
   if (io_.stopped()) {
     return true;
   }
   abandon(io_, socket_);
   return false;
+}
+
+bool SocketSource::runWithinWait() {
+  return runUntil(std::chrono::steady_clock::now() + waits_.data);
 }
 
 bool SocketSource::send(std::string_view bytes) {
@@ -85,12 +95,17 @@ bool SocketSource::send(std::string_view bytes) {
       untaken = untakenBytes(socket_);
     }
     while (!io_.stopped()) {
-      io_.run_for(dataWait_);
+      auto until = std::chrono::steady_clock::now() + waits_.data;
+      if (waits_.deadline && *waits_.deadline < until) {
+        until = *waits_.deadline;
+      }
+      io_.run_until(until);
       if (io_.stopped()) {
         break;
       }
       const auto stillUntaken = untakenBytes(socket_);
-      if (!untaken || !stillUntaken || *stillUntaken >= *untaken) {
+      if (!untaken || !stillUntaken || *stillUntaken >= *untaken ||
+          (waits_.deadline && std::chrono::steady_clock::now() >= *waits_.deadline)) {
         abandon(io_, socket_);
         return false;
       }

@@ -5,37 +5,40 @@
 #include "device/socket_source.h"
 #include "device/url_parts.h"
 
-#include <optional>
 #include <system_error>
 #include <utility>
 
 namespace device {
-namespace {
 
-std::optional<ByteBuffer> fetchBody(const UrlParts &parts, std::chrono::milliseconds dataWait) {
-  if (!fitsRequestLine(parts)) {
-    return std::nullopt;
-  }
-  SocketSource connection(dataWait);
-  if (!connection.connect(parts.host, parts.port) || !connection.send(composeRequest(parts))) {
-    return std::nullopt;
-  }
-  auto body = readReplyBody(connection);
-  if (body) {
-    connection.finish();
-  }
-  return body;
+StatusExchange::StatusExchange(std::chrono::milliseconds dataWait) : dataWait_(dataWait) {}
+
+bool StatusExchange::getStatusDocument(const std::string &url, ReplyLines &lines) {
+  return exchange(url, lines, std::nullopt);
 }
 
-} // namespace
+bool StatusExchange::getStatusDocument(const std::string &url, ReplyLines &lines,
+                                       std::chrono::steady_clock::time_point deadline) {
+  return exchange(url, lines, deadline);
+}
 
-bool getStatusDocument(const std::string &url, ReplyLines &lines,
-                       std::chrono::milliseconds dataWait) {
+bool StatusExchange::exchange(const std::string &url, ReplyLines &lines,
+                              std::optional<std::chrono::steady_clock::time_point> deadline) {
+  const UrlParts parts = splitUrl(url);
+  if (!fitsRequestLine(parts)) {
+    return false;
+  }
   std::optional<ByteBuffer> body;
   try {
-    body = fetchBody(splitUrl(url), dataWait);
+    SocketSource connection(io_, {dataWait_, deadline});
+    if (!connection.connect(parts.host, parts.port) || !connection.send(composeRequest(parts))) {
+      return false;
+    }
+    body = readReplyBody(connection);
+    if (body) {
+      connection.finish();
+    }
   } catch (const std::system_error &) {
-    // The system refused a resource (an event queue, a descriptor): no exchange took place.
+    // The system refused a resource (a descriptor): no exchange took place.
     return false;
   }
   if (!body) {
@@ -43,6 +46,18 @@ bool getStatusDocument(const std::string &url, ReplyLines &lines,
   }
   lines = bodyLines(std::move(*body));
   return true;
+}
+
+bool getStatusDocument(const std::string &url, ReplyLines &lines,
+                       std::chrono::milliseconds dataWait) {
+  std::optional<StatusExchange> exchange;
+  try {
+    exchange.emplace(dataWait);
+  } catch (const std::system_error &) {
+    // The system refused an event queue: no exchange took place.
+    return false;
+  }
+  return exchange->getStatusDocument(url, lines);
 }
 
 } // namespace device
