@@ -28,8 +28,7 @@ public:
 
   // Resolves and connects. Without a deadline the connect wait is the system's.
   bool connect(const std::string &host, const std::string &port);
-  // Each wait for the module to take more of the bytes lasts at most the data wait; a module
-  // that keeps taking them is never cut off.
+  // The whole of `bytes` is sent within one data wait: a request is a few hundred bytes.
   bool send(std::string_view bytes);
   ReadResult read(std::span<char> into) override;
   // After a complete reply: stops sending, drops the bytes already here, closes.

@@ -188,15 +188,15 @@ TEST(ExchangeConnection, SendToModuleThatNeverReadsIsBounded) {
   EXPECT_EQ(lines, ReplyLines{"kept"});
 }
 
-// The other side of the same rule: a module that reads a large request slowly but steadily is
-// never cut off, since each wait for it to take more lasts the data wait on its own. Its reply
-// is there from the start, so only the send is timed.
-TEST(ExchangeConnection, SendToModuleThatReadsSlowlyGoesOn) {
+// The other side of the same rule: a module that reads a large request slowly but steadily, all
+// of it within the data wait, gets the whole of it. Its reply is there from the start, so only
+// the send is timed.
+TEST(ExchangeConnection, SendToModuleThatReadsSteadilyGoesOn) {
   ts::ScriptedServer server({ts::send(ts::httpReply("ok")), ts::readSlowly(64 * 1024, 2ms)},
                             {.readRequest = false, .deadline = 25s});
   ReplyLines lines;
-  const std::string password(32 * 1024 * 1024, 'p');
-  EXPECT_TRUE(device::getStatusDocument(urlFor(server.port(), password), lines, 500ms));
+  const std::string password(4 * 1024 * 1024, 'p');
+  EXPECT_TRUE(device::getStatusDocument(urlFor(server.port(), password), lines, 10s));
   EXPECT_EQ(lines, ReplyLines{"ok"});
 }
 
