@@ -148,7 +148,7 @@ void LineSplitter::split(bool complete) {
   if (starts.empty()) {
     starts.push_back(0);
   }
-  // The line open before these bytes moves too, unless it is the first.
+  // A rewrite touches the lines from the one still open before these bytes on.
   const std::size_t firstLine = starts.size() - 1;
   const std::size_t loneBreaks = findBreaks(end);
   if (loneBreaks != 0) {
@@ -168,7 +168,7 @@ std::size_t LineSplitter::findBreaks(std::size_t end) {
   std::uint64_t crBefore = 0; // the last byte of the chunk before was a CR
   for (std::size_t piece = split_; piece < end; piece += kSplitPiece) {
     const std::size_t pieceEnd = std::min(end, piece + kSplitPiece);
-    // Room for a start at every byte, so that the loop writes them without a test each.
+    // Room for a start at every byte and a chunk more: the loop below writes past the last one.
     starts.resize(count + (pieceEnd - piece) + kChunk);
     std::uint32_t *const first = starts.data();
     std::uint32_t *next = first + count;
@@ -176,17 +176,23 @@ std::size_t LineSplitter::findBreaks(std::size_t end) {
       const std::size_t size = std::min(kChunk, pieceEnd - chunk);
       const BreakMasks masks = breakMasks(text + chunk, size);
       const std::uint64_t lfAfter = chunk + size < end && text[chunk + size] == '\n';
-      const std::uint64_t pairedCr = masks.cr & ((masks.lf >> 1) | (lfAfter << (kChunk - 1)));
+      const std::uint64_t pairedCr = masks.cr & ((masks.lf >> 1) | (lfAfter << (size - 1)));
       const std::uint64_t pairedLf = masks.lf & ((masks.cr << 1) | crBefore);
       crBefore = masks.cr >> (kChunk - 1);
       // A line ends at every LF and at every CR without its LF; the next one starts after it.
       std::uint64_t ends = masks.lf | (masks.cr & ~pairedCr);
-      loneBreaks += static_cast<std::size_t>(bitCount(ends & ~pairedLf));
-      // The first eight starts are written whatever their number: a chunk of the module's
-      // 20-byte lines holds about three.
+      if (const std::uint64_t lone = ends & ~pairedLf; lone != 0) {
+        loneBreaks += static_cast<std::size_t>(bitCount(lone));
+      }
+      // Four starts are written whatever their number (those past it are written over later),
+      // in a loop of a fixed count that has no branch to mispredict; the rest, if any, follow.
       const int found = bitCount(ends);
       const auto base = static_cast<std::uint32_t>(chunk + 1);
-      for (int start = 0; start < 8 || start < found; ++start) {
+      for (int start = 0; start < 4; ++start) {
+        next[start] = base + static_cast<std::uint32_t>(std::countr_zero(ends));
+        ends &= ends - 1;
+      }
+      for (int start = 4; start < found; ++start) {
         next[start] = base + static_cast<std::uint32_t>(std::countr_zero(ends));
         ends &= ends - 1;
       }
@@ -214,18 +220,14 @@ void LineSplitter::rewriteBreaks(std::size_t firstLine, std::size_t end, std::si
   starts[starts.size() - 1] = static_cast<std::uint32_t>(out);
   for (std::size_t index = starts.size() - 1; index-- > firstLine;) {
     const std::size_t start = starts[index];
-    std::size_t lineEnd = next - 1;
-    if (text[lineEnd] == '\n' && lineEnd > start && text[lineEnd - 1] == '\r') {
-      --lineEnd;
-    }
-    const std::size_t length = lineEnd - start;
+    const bool crLf = next - start >= 2 && text[next - 2] == '\r' && text[next - 1] == '\n';
+    const std::size_t length = next - start - (crLf ? 2 : 1);
     out -= length + 2;
     if (out != start) {
       std::memmove(text + out, text + start, length);
       starts[index] = static_cast<std::uint32_t>(out);
     }
-    text[out + length] = '\r';
-    text[out + length + 1] = '\n';
+    std::memcpy(text + out + length, "\r\n", 2);
     if (out == start) {
       break;
     }

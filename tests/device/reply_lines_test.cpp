@@ -76,14 +76,17 @@ void expectPlainLines(const device::ReplyLines &lines, std::string_view body) {
   EXPECT_EQ(device::replyText(lines), testsupport::plainText(plain));
 }
 
-// The split against the plain one, on the body as a whole and as the reader receives it in
-// pieces of random size.
+// The split against the plain one, on the body as a whole (copied in, and as one block) and as
+// the reader receives it in pieces of random size.
 TEST(ReplyLinesAgainstPlainSplit, AgreeOnRandomBodiesWholeAndArrivingInPieces) {
   std::mt19937 random(20261221);
   for (int round = 0; round < 300; ++round) {
     const std::string body = randomBody(random);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(body.size()) + " bytes");
     expectPlainLines(device::bodyLines(body), body);
+    device::ByteBuffer block;
+    block.append(body.data(), body.size());
+    expectPlainLines(device::bodyLines(std::move(block)), body);
 
     testsupport::MemorySource source("HTTP/1.0 200 OK\r\n\r\n" + body, device::ReadStatus::closed,
                                      1 + random() % 9000);
@@ -108,6 +111,13 @@ TEST(ReplyLinesInPieces, BreaksAcrossPiecesCountAsInOneBody) {
     }
     SCOPED_TRACE(testing::PrintToString(body));
     expectPlainLines(splitter.finish(), body);
+  }
+  // A block in memory is scanned in spans of 128 KiB: breaks around where one ends.
+  for (std::size_t before = (128 << 10) - 3; before <= (128 << 10); ++before) {
+    const std::string body = std::string(before, 'a') + "\r\n\n\rb\r";
+    device::ByteBuffer block;
+    block.append(body.data(), body.size());
+    expectPlainLines(device::bodyLines(std::move(block)), body);
   }
 }
 
