@@ -1,7 +1,6 @@
 #include "device/endpoint_lookup.h"
 
 #include "device/ascii_text.h"
-#include "device/thread_io_context.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,8 +20,10 @@ std::optional<std::uint16_t> servicePort(const std::string &name) {
   if (!looksLikeServiceName(name)) {
     return std::nullopt;
   }
-  // Without a host the resolver only looks the service up; no name lookup goes out.
-  asio::ip::tcp::resolver resolver(threadIoContext());
+  // Without a host the resolver only looks the service up; no name lookup goes out. A blocking
+  // lookup runs nothing on its io_context.
+  asio::io_context io(1);
+  asio::ip::tcp::resolver resolver(io);
   std::error_code error;
   const auto results =
       resolver.resolve(asio::ip::tcp::v4(), "", name, asio::ip::resolver_base::passive, error);

@@ -1,22 +1,13 @@
 #include "device/socket_source.h"
 
 #include "device/endpoint_lookup.h"
-#include "device/thread_io_context.h"
 
 #include <algorithm>
 #include <array>
-#include <optional>
-#ifdef __linux__
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
-#endif
+#include <asio/write.hpp>
 
 namespace device {
 namespace {
-
-// Windows completes a write only once all of it is taken, so the pieces are kept small enough
-// that each one done shows that the module reads.
-constexpr std::size_t kLargestWrite = 64 * 1024;
 
 // Calls off what is pending and closes. Under Wine a close alone leaves a pending send running.
 void abandon(asio::io_context &io, asio::ip::tcp::socket &socket) {
@@ -26,36 +17,31 @@ void abandon(asio::io_context &io, asio::ip::tcp::socket &socket) {
   io.run();
 }
 
-// Bytes handed to the system that the peer has not taken yet; empty where the system cannot say.
-std::optional<int> untakenBytes(asio::ip::tcp::socket &socket) {
-#ifdef __linux__
-  int count = 0;
-  if (::ioctl(socket.native_handle(), SIOCOUTQ, &count) == 0) {
-    return count;
-  }
-#endif
-  static_cast<void>(socket);
-  return std::nullopt;
-}
-
 } // namespace
 
-SocketSource::SocketSource(std::chrono::milliseconds dataWait)
-    : dataWait_(dataWait), io_(threadIoContext()), socket_(io_) {}
+SocketSource::SocketSource(asio::io_context &io, ExchangeWaits waits)
+    : io_(io), waits_(waits), socket_(io_) {}
 
 bool SocketSource::connect(const std::string &host, const std::string &port) {
   const auto endpoint = lookUpEndpoint(io_, host, port);
   if (!endpoint) {
     return false;
   }
-  std::error_code error;
-  socket_.connect(*endpoint, error);
-  return !error;
+  std::error_code error = asio::error::would_block;
+  socket_.async_connect(*endpoint, [&](std::error_code result) { error = result; });
+  return runUntil(std::nullopt) && !error;
 }
 
-bool SocketSource::runWithinWait() {
+bool SocketSource::runUntil(std::optional<std::chrono::steady_clock::time_point> until) {
+  if (waits_.deadline && (!until || *waits_.deadline < *until)) {
+    until = waits_.deadline;
+  }
   io_.restart();
-  io_.run_for(dataWait_);
+  if (until) {
+    io_.run_until(*until);
+  } else {
+    io_.run();
+  }
   if (io_.stopped()) {
     return true;
   }
@@ -63,45 +49,15 @@ bool SocketSource::runWithinWait() {
   return false;
 }
 
+bool SocketSource::runWithinWait() {
+  return runUntil(std::chrono::steady_clock::now() + waits_.data);
+}
+
 bool SocketSource::send(std::string_view bytes) {
-  // The system tells a writer of room only once much of its buffer has drained, so a module that
-  // reads slowly would look stalled long after it took more. When a wait passes without room, the
-  // bytes the module has not taken yet are counted instead: while that count falls, the module
-  // is still reading and the wait begins again.
-  while (!bytes.empty()) {
-    std::error_code error;
-    std::size_t written = 0;
-    socket_.async_write_some(asio::buffer(bytes.data(), std::min(bytes.size(), kLargestWrite)),
-                             [&](std::error_code result, std::size_t count) {
-                               error = result;
-                               written = count;
-                             });
-    io_.restart();
-    // A write the system takes at once, as a request of a few hundred bytes always is, needs
-    // neither a wait nor a count.
-    io_.poll();
-    std::optional<int> untaken;
-    if (!io_.stopped()) {
-      untaken = untakenBytes(socket_);
-    }
-    while (!io_.stopped()) {
-      io_.run_for(dataWait_);
-      if (io_.stopped()) {
-        break;
-      }
-      const auto stillUntaken = untakenBytes(socket_);
-      if (!untaken || !stillUntaken || *stillUntaken >= *untaken) {
-        abandon(io_, socket_);
-        return false;
-      }
-      untaken = stillUntaken;
-    }
-    if (error) {
-      return false;
-    }
-    bytes.remove_prefix(written);
-  }
-  return true;
+  std::error_code error;
+  asio::async_write(socket_, asio::buffer(bytes.data(), bytes.size()),
+                    [&](std::error_code result, std::size_t) { error = result; });
+  return runWithinWait() && !error;
 }
 
 ReadResult SocketSource::read(std::span<char> into) {

@@ -5,35 +5,43 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace device {
 
-// One TCP connection to the module, read as a byte source. Every wait is bounded on its own by
-// `dataWait`: each step is an asynchronous operation run for at most that long, and closing the
-// socket cancels it. Errors are reported as results, never thrown. The destructor closes at once.
-// The operations run on the calling thread's io_context, which outlives the connection: no
-// operation is left pending when a member function returns.
+// How long one connection may wait: each wait for data at most `data`, and all of them together
+// end by `deadline` when there is one.
+struct ExchangeWaits {
+  std::chrono::milliseconds data;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+};
+
+// One TCP connection to the module, read as a byte source. Each step is an asynchronous
+// operation on the caller's io_context, run for at most its wait; closing the socket cancels it.
+// Errors are reported as results, never thrown. No operation is left pending when a member
+// function returns, and the destructor closes at once.
 class SocketSource final : public ByteSource {
 public:
-  explicit SocketSource(std::chrono::milliseconds dataWait);
+  SocketSource(asio::io_context &io, ExchangeWaits waits);
 
-  // Resolves and connects with a blocking connect: the timeout is the system's.
+  // Resolves and connects. Without a deadline the connect wait is the system's.
   bool connect(const std::string &host, const std::string &port);
-  // Each wait for the module to take more of the bytes lasts at most `dataWait`; a module that
-  // keeps taking them is never cut off.
+  // The whole of `bytes` is sent within one data wait: a request is a few hundred bytes.
   bool send(std::string_view bytes);
   ReadResult read(std::span<char> into) override;
   // After a complete reply: stops sending, drops the bytes already here, closes.
   void finish();
 
 private:
-  // Runs the pending operation; false (and the socket closed) when the wait expired.
+  // Runs the pending operation until `until` (or the deadline, if sooner); false (and the
+  // socket closed) when that passed first.
+  bool runUntil(std::optional<std::chrono::steady_clock::time_point> until);
   bool runWithinWait();
 
-  std::chrono::milliseconds dataWait_;
   asio::io_context &io_;
+  ExchangeWaits waits_;
   asio::ip::tcp::socket socket_;
 };
 

@@ -5,44 +5,59 @@
 #include "device/socket_source.h"
 #include "device/url_parts.h"
 
-#include <optional>
 #include <system_error>
 #include <utility>
 
 namespace device {
-namespace {
 
-std::optional<ByteBuffer> fetchBody(const UrlParts &parts, std::chrono::milliseconds dataWait) {
-  if (!fitsRequestLine(parts)) {
-    return std::nullopt;
-  }
-  SocketSource connection(dataWait);
-  if (!connection.connect(parts.host, parts.port) || !connection.send(composeRequest(parts))) {
-    return std::nullopt;
-  }
-  auto body = readReplyBody(connection);
-  if (body) {
-    connection.finish();
-  }
-  return body;
+StatusExchange::StatusExchange(std::chrono::milliseconds dataWait) : dataWait_(dataWait) {}
+
+bool StatusExchange::getStatusDocument(const std::string &url, ReplyLines &lines) {
+  return exchange(url, lines, std::nullopt);
 }
 
-} // namespace
+bool StatusExchange::getStatusDocument(const std::string &url, ReplyLines &lines,
+                                       std::chrono::steady_clock::time_point deadline) {
+  return exchange(url, lines, deadline);
+}
+
+bool StatusExchange::exchange(const std::string &url, ReplyLines &lines,
+                              std::optional<std::chrono::steady_clock::time_point> deadline) {
+  const UrlParts parts = splitUrl(url);
+  if (!fitsRequestLine(parts)) {
+    return false;
+  }
+  std::optional<ReplyLines> received;
+  try {
+    SocketSource connection(io_, {dataWait_, deadline});
+    if (!connection.connect(parts.host, parts.port) || !connection.send(composeRequest(parts))) {
+      return false;
+    }
+    received = readReplyLines(connection);
+    if (received) {
+      connection.finish();
+    }
+  } catch (const std::system_error &) {
+    // The system refused a resource (a descriptor): no exchange took place.
+    return false;
+  }
+  if (!received) {
+    return false;
+  }
+  lines = std::move(*received);
+  return true;
+}
 
 bool getStatusDocument(const std::string &url, ReplyLines &lines,
                        std::chrono::milliseconds dataWait) {
-  std::optional<ByteBuffer> body;
+  std::optional<StatusExchange> exchange;
   try {
-    body = fetchBody(splitUrl(url), dataWait);
+    exchange.emplace(dataWait);
   } catch (const std::system_error &) {
-    // The system refused a resource (an event queue, a descriptor): no exchange took place.
+    // The system refused an event queue: no exchange took place.
     return false;
   }
-  if (!body) {
-    return false;
-  }
-  lines = bodyLines(std::move(*body));
-  return true;
+  return exchange->getStatusDocument(url, lines);
 }
 
 } // namespace device

@@ -1,9 +1,8 @@
-// The calling thread's reactor lives on between exchanges; nothing of an exchange may stay in it.
+// An exchange object lives on between exchanges; nothing of one exchange may stay with it.
 
 #include "allocation_fuse.h"
 #include "device/socket_source.h"
 #include "device/status_exchange.h"
-#include "device/thread_io_context.h"
 #include "open_descriptors.h"
 #include "refusing_port.h"
 #include "scripted_server.h"
@@ -12,8 +11,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <new>
@@ -24,7 +21,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace ts = testsupport;
 using namespace std::chrono_literals;
 using device::ReplyLines;
@@ -32,110 +28,82 @@ using device::ReplyLines;
 constexpr auto kShortWait = 300ms;
 constexpr auto kLongWait = 20s;
 
-// What every epoll instance of the process watches, as the targets of the watched descriptors
-// ("socket:[...]", "anon_inode:[eventfd]", ...). The kernel's list, not the reactor's own.
-std::vector<std::string> watchedDescriptors() {
-  std::vector<std::string> watched;
-  for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    if (fs::read_symlink(entry.path(), error).string() != "anon_inode:[eventpoll]") {
-      continue;
-    }
-    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
-    std::string word;
-    while (info >> word) {
-      if (word == "tfd:" && info >> word) {
-        watched.push_back(fs::read_symlink("/proc/self/fd/" + word, error).string());
-      }
-    }
-  }
-  return watched;
-}
-
-bool isReactorsOwn(const std::string &target) {
-  return target == "anon_inode:[eventfd]" || target == "anon_inode:[timerfd]";
-}
-
-// The calling thread's reactor watches nothing but its own wake-up and timer descriptors, and
-// holds neither a handler nor any work that would keep it running.
-void expectReactorIdle() {
-  for (const std::string &target : watchedDescriptors()) {
-    EXPECT_TRUE(isReactorsOwn(target)) << "still watched: " << target;
-  }
-  asio::io_context &io = device::threadIoContext();
-  io.restart();
-  EXPECT_EQ(io.poll(), 0u) << "a handler was left behind";
-  EXPECT_TRUE(io.stopped()) << "work is still outstanding";
-}
-
-// One exchange over loopback that ends in a given way; every server it starts is gone when it
-// returns, so the descriptors left open are the exchange's alone.
+// One exchange over loopback that ends in a given way, on the object given; every server it
+// starts is gone when it returns, so the descriptors left open are the exchange's alone.
 struct CleanupCase {
   const char *name;
-  std::function<void()> exchange;
+  std::chrono::milliseconds dataWait;
+  std::function<void(device::StatusExchange &)> exchange;
 };
 
-void expectAnswer(std::vector<ts::Step> script, bool answered,
-                  std::chrono::milliseconds dataWait = kLongWait) {
+void expectAnswer(device::StatusExchange &exchange, std::vector<ts::Step> script, bool answered) {
   ts::ScriptedServer server(std::move(script));
   ReplyLines lines;
-  EXPECT_EQ(device::getStatusDocument(ts::statusUrl(server.port()), lines, dataWait), answered);
+  EXPECT_EQ(exchange.getStatusDocument(ts::statusUrl(server.port()), lines), answered);
 }
 
 std::vector<CleanupCase> cleanupCases() {
   const std::string head = "HTTP/1.0 200 OK\r\n";
   return {
-      {"CompleteReplyKeptOpen",
-       [] {
-         expectAnswer({ts::send(ts::httpReply("ok")), ts::hold()}, true);
+      {"CompleteReplyKeptOpen", kLongWait,
+       [](device::StatusExchange &exchange) {
+         expectAnswer(exchange, {ts::send(ts::httpReply("ok")), ts::hold()}, true);
        }},
-      {"UntilCloseByReset",
-       [head] {
-         expectAnswer({ts::send(head + "\r\nab"), ts::pause(50ms), ts::reset()}, true);
+      {"UntilCloseByReset", kLongWait,
+       [head](device::StatusExchange &exchange) {
+         expectAnswer(exchange, {ts::send(head + "\r\nab"), ts::pause(50ms), ts::reset()}, true);
        }},
-      {"Timeout",
-       [head] {
-         expectAnswer({ts::send(head), ts::hold()}, false, kShortWait);
+      {"Timeout", kShortWait,
+       [head](device::StatusExchange &exchange) {
+         expectAnswer(exchange, {ts::send(head), ts::hold()}, false);
        }},
-      {"ResetInHeaders",
-       [head] {
-         expectAnswer({ts::send(head), ts::reset()}, false);
+      {"ResetInHeaders", kLongWait,
+       [head](device::StatusExchange &exchange) {
+         expectAnswer(exchange, {ts::send(head), ts::reset()}, false);
        }},
-      {"SendStalls",
-       [] {
+      {"SendStalls", kShortWait,
+       [](device::StatusExchange &exchange) {
          // A module that takes the connection but reads nothing of an outsized request.
          ts::ScriptedServer server({ts::pause(5s)}, {.readRequest = false});
          ReplyLines lines;
          const std::string url = ts::statusUrl(server.port()) + std::string(8 * 1024 * 1024, 'p');
-         EXPECT_FALSE(device::getStatusDocument(url, lines, kShortWait));
+         EXPECT_FALSE(exchange.getStatusDocument(url, lines));
        }},
-      {"Refused",
-       [] {
+      {"DeadlinePasses", kLongWait,
+       [head](device::StatusExchange &exchange) {
+         ts::ScriptedServer server({ts::send(head + "\r\nab"), ts::hold()});
+         ReplyLines lines;
+         EXPECT_FALSE(exchange.getStatusDocument(ts::statusUrl(server.port()), lines,
+                                                 std::chrono::steady_clock::now() + 300ms));
+       }},
+      {"Refused", kLongWait,
+       [](device::StatusExchange &exchange) {
          const ts::RefusingPort refusing;
          ReplyLines lines;
-         EXPECT_FALSE(device::getStatusDocument(ts::statusUrl(refusing.port()), lines));
+         EXPECT_FALSE(exchange.getStatusDocument(ts::statusUrl(refusing.port()), lines));
        }},
-      {"NoPort",
-       [] {
+      {"NoPort", kLongWait,
+       [](device::StatusExchange &exchange) {
          ReplyLines lines;
-         EXPECT_FALSE(device::getStatusDocument("http://127.0.0.1:/current_state.xml", lines));
+         EXPECT_FALSE(exchange.getStatusDocument("http://127.0.0.1:/current_state.xml", lines));
        }},
-      {"OutOfMemoryMidBody",
-       [head] {
+      {"OutOfMemoryMidBody", kLongWait,
+       [head](device::StatusExchange &exchange) {
          // An until-close body of 1 MiB that never ends; the fourth large block asked for
          // comes after the first 64 KiB of it, however the body is kept.
          ts::ScriptedServer server(
              {ts::send(head + "\r\n" + std::string(1 << 20, 'x')), ts::hold()});
          ReplyLines lines;
          ts::failLargeAllocation(4, 32 * 1024);
-         EXPECT_THROW(device::getStatusDocument(ts::statusUrl(server.port()), lines, kLongWait),
+         EXPECT_THROW(exchange.getStatusDocument(ts::statusUrl(server.port()), lines),
                       std::bad_alloc);
          ts::disarmAllocationFuse();
        }},
-      {"DestroyedWithReplyUnread",
-       [] {
+      {"DestroyedWithReplyUnread", kLongWait,
+       [](device::StatusExchange &) {
          ts::ScriptedServer server({ts::send(ts::httpReply(std::string(200000, 'x'))), ts::hold()});
-         device::SocketSource connection(kLongWait);
+         asio::io_context io;
+         device::SocketSource connection(io, {kLongWait, std::nullopt});
          ASSERT_TRUE(connection.connect("127.0.0.1", std::to_string(server.port())));
          ASSERT_TRUE(connection.send("GET / HTTP/1.0\r\n\r\n"));
          std::array<char, 100> piece;
@@ -151,21 +119,35 @@ void PrintTo(const CleanupCase &row, std::ostream *out) {
 class ExchangeCleanup : public testing::TestWithParam<CleanupCase> {};
 
 TEST_P(ExchangeCleanup, LeavesNothingBehind) {
-  // The first exchange on this thread makes its reactor; that one stays.
-  expectAnswer({ts::send(ts::httpReply("ok"))}, true);
+  device::StatusExchange exchange(GetParam().dataWait);
+  // The object's first exchange makes its reactor's descriptors; those stay with it.
+  expectAnswer(exchange, {ts::send(ts::httpReply("ok"))}, true);
   const long before = ts::openDescriptors();
 
-  GetParam().exchange();
+  GetParam().exchange(exchange);
 
   EXPECT_EQ(ts::openDescriptors(), before);
-  expectReactorIdle();
+  // Whatever the last one came to, the next exchange on the same object goes as the first.
+  expectAnswer(exchange, {ts::send(ts::httpReply("ok"))}, true);
+  EXPECT_EQ(ts::openDescriptors(), before);
+}
+
+// The free function's own object goes with the call.
+TEST(ExchangeCleanup, FreeFunctionLeavesNothingBehind) {
+  const long before = ts::openDescriptors();
+  {
+    ts::ScriptedServer server({ts::send(ts::httpReply("ok"))});
+    ReplyLines lines;
+    EXPECT_TRUE(device::getStatusDocument(ts::statusUrl(server.port()), lines));
+  }
+  EXPECT_EQ(ts::openDescriptors(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOutcome, ExchangeCleanup, testing::ValuesIn(cleanupCases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// While one thread waits out a silent module, another runs exchange after exchange, each on its
-// own reactor; both reactors go with their threads.
+// While one thread waits out a silent module, another runs exchange after exchange on the one
+// object it holds; both objects go with their threads.
 TEST(ExchangeThreads, TwoThreadsAtOnce) {
   const long before = ts::openDescriptors();
   {
@@ -180,21 +162,19 @@ TEST(ExchangeThreads, TwoThreadsAtOnce) {
     };
 
     bool silentAnswered = true;
-    const asio::io_context *silentReactor = nullptr;
     std::thread waiting([&] {
+      device::StatusExchange exchange(500ms);
       startTogether();
-      silentReactor = &device::threadIoContext();
       ReplyLines lines;
-      silentAnswered = device::getStatusDocument(ts::statusUrl(silent.port()), lines, 500ms);
+      silentAnswered = exchange.getStatusDocument(ts::statusUrl(silent.port()), lines);
     });
     int answered = 0;
-    const asio::io_context *answeringReactor = nullptr;
     std::thread fetching([&] {
+      device::StatusExchange exchange;
       startTogether();
-      answeringReactor = &device::threadIoContext();
       for (int call = 0; call < 20; ++call) {
         ReplyLines lines;
-        answered += device::getStatusDocument(ts::statusUrl(answering.port()), lines) ? 1 : 0;
+        answered += exchange.getStatusDocument(ts::statusUrl(answering.port()), lines) ? 1 : 0;
       }
     });
     waiting.join();
@@ -203,9 +183,7 @@ TEST(ExchangeThreads, TwoThreadsAtOnce) {
     EXPECT_FALSE(silentAnswered);
     EXPECT_EQ(answered, 20);
     EXPECT_EQ(answering.connections(), 20);
-    EXPECT_NE(silentReactor, answeringReactor);
   }
-  // Both threads' reactors went with their threads.
   EXPECT_EQ(ts::openDescriptors(), before);
 }
 

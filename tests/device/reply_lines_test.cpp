@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -75,20 +76,77 @@ void expectPlainLines(const device::ReplyLines &lines, std::string_view body) {
   EXPECT_EQ(device::replyText(lines), testsupport::plainText(plain));
 }
 
-// The split against the plain one, on the body as a whole and as the reader receives it in
-// pieces of random size.
+// The split against the plain one, on the body as a whole (copied in, and as one block) and as
+// the reader receives it in pieces of random size.
 TEST(ReplyLinesAgainstPlainSplit, AgreeOnRandomBodiesWholeAndArrivingInPieces) {
   std::mt19937 random(20261221);
   for (int round = 0; round < 300; ++round) {
     const std::string body = randomBody(random);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(body.size()) + " bytes");
     expectPlainLines(device::bodyLines(body), body);
+    device::ByteBuffer block;
+    block.append(body.data(), body.size());
+    expectPlainLines(device::bodyLines(std::move(block)), body);
 
     testsupport::MemorySource source("HTTP/1.0 200 OK\r\n\r\n" + body, device::ReadStatus::closed,
                                      1 + random() % 9000);
-    auto received = device::readReplyBody(source);
+    const auto received = device::readReplyLines(source);
     ASSERT_TRUE(received);
-    expectPlainLines(device::bodyLines(std::move(*received)), body);
+    expectPlainLines(*received, body);
+  }
+}
+
+// Pieces that end where a break's partner may still come, fed to the split as they arrive.
+TEST(ReplyLinesInPieces, BreaksAcrossPiecesCountAsInOneBody) {
+  const std::vector<std::vector<std::string>> pieceLists = {
+      {"a\r", "\nb"},     {"a\n", "\rb"},    {"a\r", "b\r"}, {"a\r", "\r\n", "\n"},
+      {"\r", "\n", "\r"}, {"ab\r\n", "c\n"}, {"a", "b", ""}, {"a\n\n", "\r", "\r\nb"},
+  };
+  for (const auto &pieces : pieceLists) {
+    device::LineSplitter splitter;
+    std::string body;
+    for (const std::string &piece : pieces) {
+      splitter.append(piece);
+      body += piece;
+    }
+    SCOPED_TRACE(testing::PrintToString(body));
+    expectPlainLines(splitter.finish(), body);
+  }
+  // A block in memory is scanned in spans of 128 KiB: breaks around where one ends.
+  for (std::size_t before = (128 << 10) - 3; before <= (128 << 10); ++before) {
+    const std::string body = std::string(before, 'a') + "\r\n\n\rb\r";
+    device::ByteBuffer block;
+    block.append(body.data(), body.size());
+    expectPlainLines(device::bodyLines(std::move(block)), body);
+  }
+}
+
+// Lines start at 32-bit positions: a text that would outgrow them is refused as exhausted memory,
+// tried here on a smaller limit. Lone breaks that grow into CR LF count too.
+TEST(ReplyLinesInPieces, TextBeyondTheLargestIsRefused) {
+  const struct {
+    std::string body;
+    std::size_t limit;
+    bool fits;
+  } cases[] = {
+      {"abcdefgh\r\n", 10, true}, {"abcdefgh\r\nx", 10, false}, {"abcdefgh\n", 10, true},
+      {"abcdefghi\n", 10, false}, {"abcdefgh", 10, true},       {"abcdefghi", 10, false},
+      {"\n\n\n\n\n", 10, true},   {"\n\n\n\n\n\n", 10, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.body));
+    device::LineSplitter splitter(c.limit);
+    if (c.fits) {
+      splitter.append(c.body);
+      expectPlainLines(splitter.finish(), c.body);
+    } else {
+      EXPECT_THROW(
+          {
+            splitter.append(c.body);
+            splitter.finish();
+          },
+          std::bad_alloc);
+    }
   }
 }
 

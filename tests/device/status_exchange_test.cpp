@@ -176,16 +176,70 @@ TEST(ExchangeConnection, SendToModuleThatNeverReadsIsBounded) {
   EXPECT_EQ(lines, ReplyLines{"kept"});
 }
 
-// The other side of the same rule: a module that reads a large request slowly but steadily is
-// never cut off, since each wait for it to take more lasts the data wait on its own. Its reply
-// is there from the start, so only the send is timed.
-TEST(ExchangeConnection, SendToModuleThatReadsSlowlyGoesOn) {
+// The other side of the same rule: a module that reads a large request slowly but steadily, all
+// of it within the data wait, gets the whole of it. Its reply is there from the start, so only
+// the send is timed.
+TEST(ExchangeConnection, SendToModuleThatReadsSteadilyGoesOn) {
   ts::ScriptedServer server({ts::send(ts::httpReply("ok")), ts::readSlowly(64 * 1024, 2ms)},
                             {.readRequest = false, .deadline = 25s});
   ReplyLines lines;
-  const std::string password(32 * 1024 * 1024, 'p');
-  EXPECT_TRUE(device::getStatusDocument(ts::statusUrl(server.port(), password), lines, 500ms));
+  const std::string password(4 * 1024 * 1024, 'p');
+  EXPECT_TRUE(device::getStatusDocument(ts::statusUrl(server.port(), password), lines, 10s));
   EXPECT_EQ(lines, ReplyLines{"ok"});
+}
+
+// The head, then one byte every `gap`, `count` times: each wait is short, the whole is not.
+std::vector<ts::Step> trickle(const std::string &head, int count, std::chrono::milliseconds gap) {
+  std::vector<ts::Step> script{ts::send(head)};
+  for (int byte = 0; byte < count; ++byte) {
+    script.push_back(ts::pause(gap));
+    script.push_back(ts::send("x"));
+  }
+  return script;
+}
+
+TEST(ExchangeDeadline, TrickleIsCutOffAtTheDeadline) {
+  ts::ScriptedServer server(trickle(kHead + "\r\n", 200, 50ms));
+  device::StatusExchange exchange(kLongWait);
+  ReplyLines lines{"kept"};
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(exchange.getStatusDocument(ts::statusUrl(server.port()), lines, started + 500ms));
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, 500ms);
+  EXPECT_LT(took, 3s);
+  EXPECT_EQ(lines, ReplyLines{"kept"});
+}
+
+TEST(ExchangeDeadline, ReplyWithinTheDeadlineIsWhole) {
+  ts::ScriptedServer server(trickle(kHead + "\r\n", 5, 20ms));
+  device::StatusExchange exchange(kLongWait);
+  ReplyLines lines;
+  EXPECT_TRUE(exchange.getStatusDocument(ts::statusUrl(server.port()), lines,
+                                         std::chrono::steady_clock::now() + kLongWait));
+  EXPECT_EQ(lines, ReplyLines{"xxxxx"});
+}
+
+TEST(ExchangeDeadline, PassedDeadlineGivesFalse) {
+  ts::ScriptedServer server({ts::send(ts::httpReply("ok"))}, {.deadline = 3s});
+  device::StatusExchange exchange(kLongWait);
+  ReplyLines lines{"kept"};
+  EXPECT_FALSE(exchange.getStatusDocument(ts::statusUrl(server.port()), lines,
+                                          std::chrono::steady_clock::now() - 1ms));
+  EXPECT_EQ(lines, ReplyLines{"kept"});
+}
+
+// One object, one exchange after another, whatever the one before came to.
+TEST(ExchangeObject, ReusedAfterEveryOutcome) {
+  device::StatusExchange exchange(kShortWait);
+  const ts::ScriptedServer silent({ts::hold()});
+  const ts::ScriptedServer answering({ts::send(ts::httpReply("ok"))});
+  for (int round = 0; round < 3; ++round) {
+    ReplyLines lines;
+    EXPECT_FALSE(exchange.getStatusDocument(ts::statusUrl(silent.port()), lines));
+    EXPECT_TRUE(exchange.getStatusDocument(ts::statusUrl(answering.port()), lines));
+    EXPECT_EQ(lines, ReplyLines{"ok"});
+  }
+  EXPECT_EQ(answering.connections(), 3);
 }
 
 TEST(ExchangeConnection, UnusableAddressesSendNothing) {
