@@ -20,4 +20,4 @@ add_test(NAME exporter.PrometheusScrapesEveryModuleEndToEnd
     "$<TARGET_FILE:qx40-sim>" "$<TARGET_FILE:qx40-exporter>" "$<TARGET_FILE:qx40-read>"
     "$<IF:$<BOOL:${QX40_PROMETHEUS}>,${QX40_PROMETHEUS},prometheus>")
 set_tests_properties(exporter.PrometheusScrapesEveryModuleEndToEnd PROPERTIES
-  TIMEOUT 60 SKIP_RETURN_CODE 77 LABELS "prometheus;release")
+  TIMEOUT 60 SKIP_RETURN_CODE 77 LABELS prometheus)
