@@ -12,13 +12,12 @@
 #include "device/status_exchange.h"
 #include "readings/reading_extraction.h"
 
-#include <sys/resource.h>
-
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -69,7 +68,7 @@ int main(int argc, char **argv) {
   }
   const double cpu = cpuSeconds() - cpuBefore;
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
-  std::printf("exchanges %ld failed %ld inputs %zu cpu_seconds %.6f wall_seconds %.6f\n",
-              exchanges, failed, inputs, cpu, wall.count());
+  std::printf("exchanges %ld failed %ld inputs %zu cpu_seconds %.6f wall_seconds %.6f\n", exchanges,
+              failed, inputs, cpu, wall.count());
   return failed == 0 ? 0 : 1;
 }
