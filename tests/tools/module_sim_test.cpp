@@ -1,5 +1,6 @@
 // Runs qx40-sim as a child process in each of its reply modes and checks that the monitor's
 // exchange and extraction read back exactly the readings the simulator served.
+#include "child_process.h"
 #include "device/status_exchange.h"
 #include "loopback_connection.h"
 #include "qx40_version.h"
@@ -8,7 +9,10 @@
 #include "scratch_dir.h"
 #include "sim_process.h"
 #include "sim_record.h"
+#include "sim_site.h"
+#include "under_wine.h"
 
+#include <algorithm>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <charconv>
@@ -183,14 +187,19 @@ TEST_P(SimModeTest, RawReplyIsFramedAsTheModeSays) {
   const auto reply = exchangeRaw(connection, mode);
 
   EXPECT_EQ(lineBreakKinds(reply.bytes), std::set<std::string>{mode.lineEnd});
+  const bool endsByClose = mode.framing == Framing::untilClose || mode.framing == Framing::bare;
   if (mode.keepsOpen) {
     // Still open: the same connection answers again.
     EXPECT_FALSE(reply.closedByPeer);
     EXPECT_EQ(exchangeRaw(connection, mode).bytes.size(), reply.bytes.size());
+  } else if (endsByClose) {
+    // The close is the reply's end: it was read up to it, and nothing is read after it.
+    EXPECT_TRUE(reply.closedByPeer);
   } else {
-    // A framed reply is over before the close that follows it; nothing comes in between.
+    // A framed reply is whole by its framing; the close follows with nothing in between.
+    EXPECT_FALSE(reply.closedByPeer);
     const auto rest = connection.receiveUntilClose(kSilence);
-    EXPECT_TRUE(reply.closedByPeer || rest.closedByPeer);
+    EXPECT_TRUE(rest.closedByPeer);
     EXPECT_EQ(rest.bytes, "");
   }
   if (mode.framing == Framing::bare) {
@@ -438,6 +447,138 @@ TEST_F(SimTest, ListensOnIpv6Loopback) {
   expectSameColumns(readings::extractReadings(device::replyText(lines)), recorded().front());
 }
 
+// --- a site of modules in one process -------------------------------------------------------
+
+class SimSiteTest : public testing::Test {
+protected:
+  void TearDown() override {
+    if (site_) {
+      EXPECT_TRUE(site_->stop() == 0 || testsupport::runningUnderWine());
+    }
+  }
+
+  void startSite(unsigned modules, std::vector<std::string> options) {
+    options.insert(options.end(), {"--record", recordFile().string()});
+    site_.emplace(modules, options);
+  }
+
+  std::string url(unsigned module) const {
+    return "http://127.0.0.1:" + std::to_string(site_->port(module)) + kStatusTarget;
+  }
+
+  std::filesystem::path recordFile() const { return scratch_.path() / "record.txt"; }
+
+  testsupport::ScratchDir scratch_;
+  std::optional<sim_test::SimSite> site_;
+};
+
+TEST_F(SimSiteTest, EachModuleServesReadingsOfItsOwnOnItsOwnPort) {
+  constexpr unsigned kModules = 3;
+  startSite(kModules, {});
+  std::set<unsigned short> ports;
+  std::vector<readings::ReadingColumns> served;
+  for (unsigned module = 1; module <= kModules; ++module) {
+    EXPECT_EQ(site_->readyLines().at(module - 1),
+              "qx40-sim listening on 127.0.0.1:" + std::to_string(site_->port(module)));
+    ports.insert(site_->port(module));
+    device::ReplyLines lines;
+    ASSERT_TRUE(device::getStatusDocument(url(module), lines, kDataWait)) << module;
+    served.push_back(readings::extractReadings(device::replyText(lines)));
+    const auto documents = sim_test::recordedDocuments(recordFile(), module);
+    ASSERT_EQ(documents.size(), 1U) << module;
+    expectSameColumns(served.back(), documents.front());
+  }
+  EXPECT_EQ(site_->readyLines().size(), kModules);
+  EXPECT_EQ(ports.size(), kModules);
+  EXPECT_NE(served[0].diCount, served[1].diCount);
+  EXPECT_NE(served[1].diCount, served[2].diCount);
+  EXPECT_EQ(served[0].diName, served[2].diName);
+}
+
+// What one module of a site does with a status request.
+enum class Behaves { normally, failsToAnswer, bareDocument };
+
+struct SiteCase {
+  const char *label;
+  std::vector<std::string> options;
+  std::vector<Behaves> modules; // module 1 first
+};
+
+void PrintTo(const SiteCase &site, std::ostream *out) {
+  *out << site.label;
+}
+
+class SimSiteFaultTest : public SimSiteTest, public testing::WithParamInterface<SiteCase> {};
+
+TEST_P(SimSiteFaultTest, FaultsGoToTheListedModulesAlone) {
+  const auto &site = GetParam();
+  startSite(static_cast<unsigned>(site.modules.size()), site.options);
+  for (unsigned module = 1; module <= site.modules.size(); ++module) {
+    const auto expected = site.modules[module - 1];
+    device::ReplyLines lines;
+    const bool answered = device::getStatusDocument(url(module), lines, kShortDataWait);
+    EXPECT_EQ(answered, expected != Behaves::failsToAnswer) << "module " << module;
+    if (!answered) {
+      continue;
+    }
+    LoopbackConnection connection(site_->port(module));
+    connection.send(kStatusRequest);
+    const auto reply = connection.receiveUntilClose(kSilence);
+    const auto start = expected == Behaves::bareDocument ? "<?xml" : "HTTP/1.0 200 OK\r\n";
+    EXPECT_TRUE(reply.bytes.starts_with(start))
+        << "module " << module << ": " << reply.bytes.substr(0, 40);
+  }
+}
+
+const SiteCase kSiteCases[] = {
+    {"stall_listed",
+     {"--faulty", "2,4", "--stall"},
+     {Behaves::normally, Behaves::failsToAnswer, Behaves::normally, Behaves::failsToAnswer}},
+    {"reset_range",
+     {"--faulty=1-2", "--reset"},
+     {Behaves::failsToAnswer, Behaves::failsToAnswer, Behaves::normally}},
+    {"bare_document_last",
+     {"--no-status-line", "--faulty", "3"},
+     {Behaves::normally, Behaves::normally, Behaves::bareDocument}},
+    {"every_module_without_faulty", {"--stall"}, {Behaves::failsToAnswer, Behaves::failsToAnswer}},
+    {"faulty_alone_changes_nothing", {"--faulty", "1"}, {Behaves::normally, Behaves::normally}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sites, SimSiteFaultTest, testing::ValuesIn(kSiteCases),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(SimSiteTest, StalledAndSlowModulesDoNotHoldUpTheOthers) {
+  startSite(3, {"--faulty", "1-2", "--delay", "60000", "--stall"});
+  LoopbackConnection slow(site_->port(1));
+  slow.send(kStatusRequest);
+  LoopbackConnection alsoSlow(site_->port(2));
+  alsoSlow.send(kStatusRequest);
+  device::ReplyLines lines;
+  EXPECT_TRUE(device::getStatusDocument(url(3), lines, kShortDataWait));
+}
+
+TEST_F(SimSiteTest, HostileNamesGoToTheListedModulesAsTheRecordSays) {
+  startSite(2, {"--faulty", "2", "--hostile-names"});
+  device::ReplyLines plain, hostile;
+  ASSERT_TRUE(device::getStatusDocument(url(1), plain, kDataWait));
+  ASSERT_TRUE(device::getStatusDocument(url(2), hostile, kDataWait));
+  const auto inputs = readings::readInputs(device::replyText(hostile));
+  const std::vector<std::string_view> expected{"Door \"A\"", "C:\\pumps\\B", "two\r\nlines",
+                                               "Caf\xFF", ""};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(inputs.at(i).name, expected[i]) << "digital input " << i + 1;
+  }
+  EXPECT_EQ(readings::readInputs(device::replyText(plain)).front().name, "Front Door");
+  // The record keeps each name whole, its line break included, behind the heading lines.
+  const auto documents = sim_test::recordedDocuments(recordFile(), 2);
+  ASSERT_EQ(documents.size(), 1U);
+  const auto &recordedNames = documents.front().diName;
+  ASSERT_GT(recordedNames.size(), expected.size() + 2);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(recordedNames[i + 2], expected[i]) << "digital input " << i + 1;
+  }
+}
+
 // --- the command line -----------------------------------------------------------------------
 
 TEST_F(SimTest, StopsByItselfAfterExitAfter) {
@@ -465,6 +606,19 @@ TEST_F(SimTest, VersionIsTheProjectVersion) {
   EXPECT_EQ(run.standardOutput, std::string("qx40-sim ") + qx40::kVersion + "\n");
 }
 
+#if !defined(_WIN32)
+TEST_F(SimTest, HelpAndVersionExitWith74AndSayWhyWhenStandardOutputIsFull) {
+  for (const char *option : {"--help", "--version"}) {
+    testsupport::ChildProcess child(QX40_SIM_PATH, {option}, "/dev/full",
+                                    scratch_.path() / "stderr.txt");
+    EXPECT_EQ(child.waitForExit(10s), 74) << option;
+    const std::string errors = scratch_.read("stderr.txt");
+    EXPECT_TRUE(errors.starts_with("qx40-sim: cannot write the ")) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
+}
+#endif
+
 struct BadOptions {
   const char *label;
   std::vector<std::string> options;
@@ -477,14 +631,18 @@ void PrintTo(const BadOptions &bad, std::ostream *out) {
 
 class SimBadOptionTest : public SimTest, public testing::WithParamInterface<BadOptions> {};
 
-TEST_P(SimBadOptionTest, ExitsWithStatus2AndSaysWhy) {
+TEST_P(SimBadOptionTest, ExitsWithStatus64AndSaysWhyInOneLine) {
   // Should the options be taken after all, the simulator still ends by itself.
   std::vector<std::string> arguments{"--port", "0", "--exit-after", "5"};
   arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
   const auto run = testsupport::runSimToEnd(arguments, scratch_.path());
-  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.exitStatus, 64);
   EXPECT_NE(run.standardError.find(GetParam().named), std::string::npos) << run.standardError;
+  EXPECT_TRUE(run.standardError.ends_with("(see 'qx40-sim --help')\n")) << run.standardError;
+  EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)
+      << run.standardError;
   EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError.find("s3cret"), std::string::npos) << "typed, never repeated";
 }
 
 const BadOptions kBadOptions[] = {
@@ -497,6 +655,14 @@ const BadOptions kBadOptions[] = {
     {"bind_not_an_address", {"--bind", "localhost"}, "--bind"},
     {"stall_and_reset", {"--stall", "--reset"}, "--reset"},
     {"no_status_line_with_body", {"--no-status-line", "--body", "chunked"}, "--body"},
+    {"no_modules", {"--modules", "0"}, "--modules"},
+    {"too_many_modules", {"--modules", "5001"}, "--modules"},
+    {"faulty_beyond_the_modules", {"--modules", "3", "--faulty", "2-4"}, "--faulty"},
+    {"faulty_range_backwards", {"--modules", "9", "--faulty", "7-3"}, "--faulty"},
+    {"faulty_not_a_list", {"--faulty", "1;2"}, "--faulty"},
+    {"ports_beyond_65535", {"--port", "65535", "--modules", "2"}, "--port"},
+    {"stray_argument", {"s3cret"}, "the 1st argument that is not an option"},
+    {"unknown_option_with_value", {"--pasword=s3cret"}, "unknown option '--pasword'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, SimBadOptionTest, testing::ValuesIn(kBadOptions),

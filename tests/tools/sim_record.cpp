@@ -7,14 +7,28 @@
 namespace sim_test {
 namespace {
 
+// A record field's text: \\, \t, \r and \n stand for the byte itself.
+std::string unescaped(const std::string &field) {
+  std::string text;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\' || i + 1 == field.size()) {
+      text += field[i];
+      continue;
+    }
+    const char escaped = field[++i];
+    text += escaped == 't' ? '\t' : escaped == 'r' ? '\r' : escaped == 'n' ? '\n' : escaped;
+  }
+  return text;
+}
+
 std::vector<std::string> tabFields(const std::string &line) {
   std::vector<std::string> fields;
   std::size_t start = 0;
   for (auto tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
-    fields.push_back(line.substr(start, tab - start));
+    fields.push_back(unescaped(line.substr(start, tab - start)));
     start = tab + 1;
   }
-  fields.push_back(line.substr(start));
+  fields.push_back(unescaped(line.substr(start)));
   return fields;
 }
 
@@ -44,18 +58,26 @@ void addInput(readings::ReadingColumns &columns, const std::vector<std::string> 
 
 } // namespace
 
-std::vector<readings::ReadingColumns> recordedDocuments(const std::filesystem::path &recordFile) {
+std::vector<readings::ReadingColumns> recordedDocuments(const std::filesystem::path &recordFile,
+                                                        std::optional<unsigned> module) {
   std::ifstream in(recordFile);
   std::vector<readings::ReadingColumns> documents;
   bool inDocument = false;
+  bool taken = false;
+  const std::string moduleSuffix = module ? " module " + std::to_string(*module) : "";
   for (std::string line; std::getline(in, line);) {
     if (line.starts_with("document ")) {
-      documents.push_back(emptyColumns());
+      taken = line.ends_with(moduleSuffix);
+      if (taken) {
+        documents.push_back(emptyColumns());
+      }
       inDocument = true;
     } else if (line == "end") {
       inDocument = false;
     } else if (inDocument) {
-      addInput(documents.back(), tabFields(line));
+      if (taken) {
+        addInput(documents.back(), tabFields(line));
+      }
     } else {
       throw std::runtime_error("record line outside a document: '" + line + "'");
     }

@@ -1,4 +1,4 @@
-#include "html_pages.h"
+#include "tools/module-sim/html_pages.h"
 
 namespace sim {
 

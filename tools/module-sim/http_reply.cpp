@@ -1,4 +1,4 @@
-#include "http_reply.h"
+#include "tools/module-sim/http_reply.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reply_style.h"
+#include "tools/module-sim/reply_style.h"
 
 #include <cstddef>
 #include <string>

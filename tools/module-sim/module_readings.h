@@ -17,7 +17,8 @@ struct TemperatureReading {
 };
 
 struct ModuleReadings {
-  unsigned long documentNumber = 0; // 1 for the first document served
+  unsigned module = 1;
+  unsigned long documentNumber = 0; // 1 for the module's first document served
   std::array<DigitalReading, 16> digital;
   std::array<AnalogReading, 8> analog;
   std::array<TemperatureReading, 8> temperature;

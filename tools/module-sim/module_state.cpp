@@ -1,4 +1,4 @@
-#include "module_state.h"
+#include "tools/module-sim/module_state.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -63,6 +63,9 @@ constexpr std::array<ScaledInput, 8> kTemperatureInputs{{
     {"Attic", "", 1, 87, -50, 300, 0, 2},
 }};
 
+// Between the counts that two neighbouring modules start from.
+constexpr unsigned long kCountsApart = 100;
+
 std::string formatScaled(long units, int decimals) {
   std::string text = units < 0 ? "-" : "";
   const long magnitude = std::labs(units);
@@ -103,9 +106,10 @@ void startAt(std::array<long, N> &units, const std::array<ScaledInput, N> &input
 
 } // namespace
 
-ModuleState::ModuleState() : random_(std::random_device{}()) {
+ModuleState::ModuleState(unsigned module, bool hostileNames, std::string_view lineBreak)
+    : module_(module), hostileNames_(hostileNames), lineBreak_(lineBreak), random_(module) {
   for (std::size_t i = 0; i < digital_.size(); ++i) {
-    digital_[i] = {kDigitalInputs[i].on, kDigitalInputs[i].count};
+    digital_[i] = {kDigitalInputs[i].on, kDigitalInputs[i].count + kCountsApart * (module - 1)};
   }
   startAt(analog_, kAnalogInputs);
   startAt(temperature_, kTemperatureInputs);
@@ -129,10 +133,18 @@ void ModuleState::advance() {
 ModuleReadings ModuleState::nextReadings() {
   advance();
   ModuleReadings readings;
+  readings.module = module_;
   readings.documentNumber = ++documentNumber_;
   for (std::size_t i = 0; i < digital_.size(); ++i) {
     readings.digital[i] = {std::string(kDigitalInputs[i].name), digital_[i].on ? "1" : "0",
                            std::to_string(digital_[i].count)};
+  }
+  if (hostileNames_) {
+    const std::array<std::string, 5> names{"Door \"A\"", "C:\\pumps\\B",
+                                           "two" + lineBreak_ + "lines", "Caf\xFF", ""};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      readings.digital[i].name = names[i];
+    }
   }
   for (std::size_t i = 0; i < analog_.size(); ++i) {
     const auto &input = kAnalogInputs[i];

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "module_readings.h"
+#include "tools/module-sim/module_readings.h"
 
 #include <fstream>
 #include <string>
@@ -11,13 +11,15 @@ namespace sim {
 // with what the monitor extracted. The line format is given in the usage text.
 class ReadingRecorder {
 public:
-  // Throws std::runtime_error when the file cannot be opened for appending.
-  explicit ReadingRecorder(const std::string &path);
+  // Throws std::runtime_error when the file cannot be opened for appending. With
+  // `namesModules` each document's line says which module served it.
+  ReadingRecorder(const std::string &path, bool namesModules);
 
   void record(const ModuleReadings &readings);
 
 private:
   std::ofstream out_;
+  bool namesModules_;
 };
 
 } // namespace sim

@@ -1,4 +1,4 @@
-#include "reply_style.h"
+#include "tools/module-sim/reply_style.h"
 
 namespace sim {
 

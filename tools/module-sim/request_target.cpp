@@ -1,4 +1,4 @@
-#include "request_target.h"
+#include "tools/module-sim/request_target.h"
 
 namespace sim {
 namespace {

@@ -1,213 +1,226 @@
-#include "sim_options.h"
+#include "tools/module-sim/sim_options.h"
 
+#include "qx40_version.h"
+#include "tools/command-line/command_line.h"
+
+#include <algorithm>
 #include <asio/ip/address.hpp>
-#include <charconv>
-#include <initializer_list>
 #include <limits>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 namespace sim {
 namespace {
 
-struct Argument {
-  std::string_view name;
-  std::optional<std::string_view> inlineValue; // from "--name=value"
-};
+using command_line::badValue;
+using command_line::wholeNumber;
 
-Argument splitArgument(std::string_view text) {
-  const auto equals = text.find('=');
-  if (equals == std::string_view::npos) {
-    return {text, std::nullopt};
-  }
-  return {text.substr(0, equals), text.substr(equals + 1)};
-}
+constexpr auto kLongestDelayMs = 24UL * 3600 * 1000;
+constexpr auto kLongestExitAfter = 365UL * 24 * 3600;
 
-unsigned long parseNumber(std::string_view option, std::string_view text, unsigned long lowest,
-                          unsigned long highest) {
-  unsigned long number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || number < lowest ||
-      number > highest) {
-    throw OptionError(std::string(option) + " wants a whole number from " + std::to_string(lowest) +
-                      " to " + std::to_string(highest) + ", not '" + std::string(text) + "'");
-  }
-  return number;
-}
+const char *const kDescription =
+    R"(Answers like an Orvane QX-40 input module: GET /current_state.xml?pw=PASSWORD returns the
+status document with 16 digital, 8 analog and 8 temperature inputs whose values change from
+request to request; a wrong password returns the login page, any other path a 404 page.
+With --modules it stands in for a site: many modules, each on its own port with readings
+of its own and the same password.
+)";
 
-// One of a few named values, as "--option name"; the error lists the names in their order.
-template <typename Value>
-Value parseChoice(std::string_view option, std::string_view text,
-                  std::initializer_list<std::pair<std::string_view, Value>> choices) {
-  std::string names;
-  std::size_t index = 0;
-  for (const auto &[name, value] : choices) {
-    if (text == name) {
-      return value;
-    }
-    names += index == 0 ? "" : index + 1 == choices.size() ? " or " : ", ";
-    names += name;
-    ++index;
-  }
-  throw OptionError(std::string(option) + " wants " + names + ", not '" + std::string(text) + "'");
-}
+const char *const kFooter =
+    R"(Once every module listens it prints one line per module, in module order,
+"qx40-sim listening on ADDR:PORT", and serves until Ctrl-C, SIGTERM or --exit-after.
+--keep-open, --stall and --reset exclude each other; --no-status-line cannot be combined
+with --body or --keep-open.
 
-std::string parseBindAddress(std::string_view text) {
+Record format: for every status document, before it is sent, the line "document N"
+(N counting from 1 for each module), or "document N module M" when there is more than one
+module, then one tab-separated line per input and the line "end":
+  di<TAB>n<TAB>name<TAB>value<TAB>count      n = 1..16
+  ai<TAB>n<TAB>name<TAB>value<TAB>measure    n = 1..8
+  ti<TAB>n<TAB>name<TAB>value                n = 1..8
+The texts stand as they do in the document (entities such as &amp; undecoded), with a
+backslash, tab, CR and LF written as \\, \t, \r and \n.
+
+Exit status: 0 after Ctrl-C, SIGTERM, --exit-after, --help or --version; 1 when it cannot
+listen or record; 64 for a bad command line.
+)";
+
+std::string bindAddress(const std::string &text) {
   std::error_code error;
-  asio::ip::make_address(std::string(text), error);
+  asio::ip::make_address(text, error);
   if (error) {
-    throw OptionError("--bind wants an IPv4 or IPv6 address, not '" + std::string(text) + "'");
+    throw badValue("--bind wants an IPv4 or IPv6 address, not '" + text + "'");
   }
-  return std::string(text);
+  return text;
 }
 
-class OptionReader {
-public:
-  explicit OptionReader(std::span<char *const> arguments) : arguments_(arguments) {}
-
-  bool next() {
-    if (index_ == arguments_.size()) {
-      return false;
+// "3,7-9": module numbers and ranges of them, each from 1.
+std::vector<std::pair<unsigned, unsigned>> moduleRanges(std::string_view text) {
+  std::vector<std::pair<unsigned, unsigned>> ranges;
+  for (;;) {
+    const auto comma = text.find(',');
+    const auto item = text.substr(0, comma);
+    const auto dash = item.find('-');
+    const auto number = [&](std::string_view digits) {
+      return static_cast<unsigned>(wholeNumber("--faulty", digits, 1, kMostModules));
+    };
+    const unsigned first = number(item.substr(0, dash));
+    const unsigned last = dash == std::string_view::npos ? first : number(item.substr(dash + 1));
+    if (last < first) {
+      throw badValue("--faulty wants ranges from low to high, not '" + std::string(item) + "'");
     }
-    current_ = splitArgument(arguments_[index_++]);
-    return true;
-  }
-
-  std::string_view name() const { return current_.name; }
-
-  std::string_view value() {
-    if (current_.inlineValue) {
-      return *current_.inlineValue;
+    ranges.emplace_back(first, last);
+    if (comma == std::string_view::npos) {
+      return ranges;
     }
-    if (index_ == arguments_.size()) {
-      throw OptionError(std::string(current_.name) + " needs a value");
-    }
-    return arguments_[index_++];
+    text.remove_prefix(comma + 1);
   }
-
-  void expectNoValue() const {
-    if (current_.inlineValue) {
-      throw OptionError(std::string(current_.name) + " takes no value");
-    }
-  }
-
-private:
-  std::span<char *const> arguments_;
-  std::size_t index_ = 0;
-  Argument current_;
-};
-
-void setEnding(SimOptions &options, ReplyEnding ending) {
-  if (options.ending != ReplyEnding::close && options.ending != ending) {
-    throw OptionError("choose only one of --keep-open, --stall and --reset");
-  }
-  options.ending = ending;
-  options.style.keepOpen = ending == ReplyEnding::keepOpen;
 }
 
-void checkCombination(const SimOptions &options, bool bodyGiven) {
-  if (!options.style.statusLine && (bodyGiven || options.style.keepOpen)) {
-    throw OptionError("--no-status-line sends the bare document and closes; it cannot be combined "
-                      "with --body or --keep-open");
+void setEnding(ModuleBehaviour &behaviour, ReplyEnding ending) {
+  if (behaviour.ending != ReplyEnding::close && behaviour.ending != ending) {
+    throw badValue("choose only one of --keep-open, --stall and --reset");
   }
+  behaviour.ending = ending;
+  behaviour.style.keepOpen = ending == ReplyEnding::keepOpen;
+}
+
+// What the options cannot tell one by one; empty when all is well.
+std::string combinationProblem(const SimOptions &options, bool bodyGiven) {
+  const auto &given = options.given;
+  if (!given.style.statusLine && (bodyGiven || given.style.keepOpen)) {
+    return "--no-status-line sends the bare document and closes; it cannot be combined with "
+           "--body or --keep-open";
+  }
+  const auto lastPort = static_cast<unsigned long>(options.port) + options.moduleCount - 1;
+  if (options.port != 0 && lastPort > std::numeric_limits<unsigned short>::max()) {
+    return "--port " + std::to_string(options.port) + " leaves no room for " +
+           std::to_string(options.moduleCount) + " modules on consecutive ports";
+  }
+  for (const auto &[first, last] : options.faultyModules) {
+    if (last > options.moduleCount) {
+      return "--faulty names module " + std::to_string(last) + ", but --modules is " +
+             std::to_string(options.moduleCount);
+    }
+  }
+  return {};
 }
 
 } // namespace
 
-SimOptions parseSimOptions(std::span<char *const> arguments) {
-  SimOptions options;
-  bool bodyGiven = false;
-  OptionReader reader(arguments);
-  constexpr auto maxDelayMs = 24UL * 3600 * 1000;
-  constexpr auto maxExitAfter = 365UL * 24 * 3600;
-  while (reader.next()) {
-    const auto name = reader.name();
-    if (name == "--help" || name == "-h") {
-      reader.expectNoValue();
-      options.showHelp = true;
-    } else if (name == "--version") {
-      reader.expectNoValue();
-      options.showVersion = true;
-    } else if (name == "--bind") {
-      options.bindAddress = parseBindAddress(reader.value());
-    } else if (name == "--port") {
-      options.port = static_cast<unsigned short>(
-          parseNumber(name, reader.value(), 0, std::numeric_limits<unsigned short>::max()));
-    } else if (name == "--password") {
-      options.password = std::string(reader.value());
-    } else if (name == "--line-ends") {
-      options.style.lineEnd =
-          parseChoice<LineEnd>(name, reader.value(),
-                               {{"crlf", LineEnd::crlf}, {"lf", LineEnd::lf}, {"cr", LineEnd::cr}});
-    } else if (name == "--body") {
-      options.style.body = parseChoice<BodyMode>(name, reader.value(),
-                                                 {{"length", BodyMode::length},
-                                                  {"chunked", BodyMode::chunked},
-                                                  {"close", BodyMode::close}});
-      bodyGiven = true;
-    } else if (name == "--keep-open") {
-      reader.expectNoValue();
-      setEnding(options, ReplyEnding::keepOpen);
-    } else if (name == "--no-status-line") {
-      reader.expectNoValue();
-      options.style.statusLine = false;
-    } else if (name == "--delay") {
-      options.delay = std::chrono::milliseconds(parseNumber(name, reader.value(), 0, maxDelayMs));
-    } else if (name == "--stall") {
-      reader.expectNoValue();
-      setEnding(options, ReplyEnding::stall);
-    } else if (name == "--reset") {
-      reader.expectNoValue();
-      setEnding(options, ReplyEnding::reset);
-    } else if (name == "--exit-after") {
-      options.exitAfter = std::chrono::seconds(parseNumber(name, reader.value(), 1, maxExitAfter));
-    } else if (name == "--record") {
-      options.recordFile = std::string(reader.value());
-      if (options.recordFile->empty()) {
-        throw OptionError("--record needs a file name");
-      }
-    } else {
-      throw OptionError("unknown option '" + std::string(name) + "'");
-    }
-  }
-  checkCombination(options, bodyGiven);
-  return options;
+ModuleBehaviour SimOptions::behaviourOf(unsigned module) const {
+  const bool picked =
+      faultyModules.empty() ||
+      std::any_of(faultyModules.begin(), faultyModules.end(), [module](const auto &range) {
+        return module >= range.first && module <= range.second;
+      });
+  return picked ? given : ModuleBehaviour{};
 }
 
-std::string simUsage() {
-  return R"(Usage: qx40-sim [OPTION]...
-Answers like an Orvane QX-40 input module: GET /current_state.xml?pw=PASSWORD returns the
-status document with 16 digital, 8 analog and 8 temperature inputs whose values change from
-request to request; a wrong password returns the login page, any other path a 404 page.
+unsigned short SimOptions::portOf(unsigned module) const {
+  return port == 0 ? 0 : static_cast<unsigned short>(port + module - 1);
+}
 
-  --bind ADDR          IPv4 or IPv6 address to listen on (default 127.0.0.1; ::1 works too)
-  --port N             TCP port (default 9696; 0 picks a free one, shown in the ready line)
-  --password PW        password the request must carry after "pw=" (default "pelto")
-  --line-ends MODE     line ends of the whole reply: crlf (default), lf or cr
-  --body MODE          length (Content-Length, the default), chunked (several chunks) or
-                       close (no length; the body ends when the connection closes)
-  --keep-open          after a complete reply keep the connection open (HTTP/1.1) and answer
-                       further requests on it until the client closes
-  --no-status-line     send the bare document without status line or headers, then close
-  --delay MS           wait MS milliseconds before answering
-  --stall              send the head and half the body, then nothing until the client closes
-  --reset              send the head and half the body, then reset the connection
-  --exit-after SECONDS stop by itself after SECONDS
-  --record FILE        append the readings of every status document served to FILE
-  --help               show this text
-  --version            show the version
+std::optional<int> readSimOptions(int argc, const char *const *argv, SimOptions &options,
+                                  std::ostream &out, std::ostream &err) {
+  command_line::CommandLine commandLine("qx40-sim", "[OPTION]...", kDescription, kFooter,
+                                        qx40::kVersion);
+  auto &app = commandLine.app();
+  auto &given = options.given;
+  bool bodyGiven = false;
+  const auto valueOption = [&app](const char *name, const char *word, const std::string &text,
+                                  auto take) {
+    app.add_option_function<std::string>(name, take, text)->type_name(word);
+  };
 
-Once listening it prints one line, "qx40-sim listening on ADDR:PORT", and serves until
-Ctrl-C, SIGTERM or --exit-after. --keep-open, --stall and --reset exclude each other.
+  valueOption("--bind", "ADDR",
+              "IPv4 or IPv6 address to listen on (default 127.0.0.1; ::1 works\n"
+              "too)",
+              [&](const std::string &text) { options.bindAddress = bindAddress(text); });
+  valueOption("--port", "N",
+              "TCP port of module 1 (default 9696), the next modules on the ports\n"
+              "after it; 0 gives every module a free port, shown in its ready line",
+              [&](const std::string &text) {
+                options.port = static_cast<unsigned short>(
+                    wholeNumber("--port", text, 0, std::numeric_limits<unsigned short>::max()));
+              });
+  valueOption("--modules", "N",
+              "serve N modules, numbered from 1 (default 1, at most " +
+                  std::to_string(kMostModules) + ")",
+              [&](const std::string &text) {
+                options.moduleCount =
+                    static_cast<unsigned>(wholeNumber("--modules", text, 1, kMostModules));
+              });
+  app.add_option_function<std::string>(
+         "--faulty", [&](const std::string &text) { options.faultyModules = moduleRanges(text); },
+         "give the reply and fault options below, from line ends to hostile\n"
+         "names, only to the modules in LIST, such as 3,7-9; the others answer\n"
+         "with the defaults (without --faulty every module takes them)")
+      ->type_name("LIST");
+  valueOption("--password", "PW",
+              "password the request must carry after \"pw=\" (default \"pelto\"),\n"
+              "the same for every module",
+              [&](const std::string &text) { options.password = text; });
+  valueOption("--line-ends", "MODE", "line ends of the whole reply: crlf (default), lf or cr",
+              [&](const std::string &text) {
+                given.style.lineEnd = command_line::choice<LineEnd>(
+                    "--line-ends", text,
+                    {{"crlf", LineEnd::crlf}, {"lf", LineEnd::lf}, {"cr", LineEnd::cr}});
+              });
+  valueOption("--body", "MODE",
+              "length (Content-Length, the default), chunked (several chunks) or\n"
+              "close (no length; the body ends when the connection closes)",
+              [&](const std::string &text) {
+                given.style.body = command_line::choice<BodyMode>("--body", text,
+                                                                  {{"length", BodyMode::length},
+                                                                   {"chunked", BodyMode::chunked},
+                                                                   {"close", BodyMode::close}});
+                bodyGiven = true;
+              });
+  app.add_flag_callback(
+      "--keep-open", [&] { setEnding(given, ReplyEnding::keepOpen); },
+      "after a complete reply keep the connection open (HTTP/1.1) and\n"
+      "answer further requests on it until the client closes");
+  app.add_flag_callback(
+      "--no-status-line", [&] { given.style.statusLine = false; },
+      "send the bare document without status line or headers, then close");
+  valueOption(
+      "--delay", "MS", "wait MS milliseconds before answering", [&](const std::string &text) {
+        given.delay = std::chrono::milliseconds(wholeNumber("--delay", text, 0, kLongestDelayMs));
+      });
+  app.add_flag_callback(
+      "--stall", [&] { setEnding(given, ReplyEnding::stall); },
+      "send the head and half the body, then nothing until the client\n"
+      "closes");
+  app.add_flag_callback(
+      "--reset", [&] { setEnding(given, ReplyEnding::reset); },
+      "send the head and half the body, then reset the connection");
+  app.add_flag_callback(
+      "--hostile-names", [&] { given.hostileNames = true; },
+      "name digital inputs 1 to 5: Door \"A\" (a double quote),\n"
+      "C:\\pumps\\B (backslashes), two lines (the document's line end\n"
+      "between the words), Caf and the byte 0xFF (not UTF-8), and nothing\n"
+      "(an empty name)");
+  valueOption("--exit-after", "SECONDS", "stop by itself after SECONDS, whatever --faulty says",
+              [&](const std::string &text) {
+                options.exitAfter =
+                    std::chrono::seconds(wholeNumber("--exit-after", text, 1, kLongestExitAfter));
+              });
+  valueOption("--record", "FILE", "append the readings of every status document served to FILE",
+              [&](const std::string &text) {
+                if (text.empty()) {
+                  throw badValue("--record needs a file name");
+                }
+                options.recordFile = text;
+              });
 
-Record format: for every status document, before it is sent, the line "document N"
-(N counting from 1), then one tab-separated line per input and the line "end":
-  di<TAB>n<TAB>name<TAB>value<TAB>count      n = 1..16
-  ai<TAB>n<TAB>name<TAB>value<TAB>measure    n = 1..8
-  ti<TAB>n<TAB>name<TAB>value                n = 1..8
-The texts stand as they do in the document (entities such as &amp; undecoded).
-)";
+  if (const auto status = commandLine.parse(argc, argv, out, err)) {
+    return status;
+  }
+  if (const auto problem = combinationProblem(options, bodyGiven); !problem.empty()) {
+    return commandLine.usageError(problem, err);
+  }
+  return std::nullopt;
 }
 
 } // namespace sim

@@ -1,4 +1,4 @@
-#include "status_document.h"
+#include "tools/module-sim/status_document.h"
 
 #include <vector>
 

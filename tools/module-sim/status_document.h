@@ -1,7 +1,7 @@
 #pragma once
 
-#include "module_readings.h"
-#include "reply_style.h"
+#include "tools/module-sim/module_readings.h"
+#include "tools/module-sim/reply_style.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "http_reply.h"
-#include "module_state.h"
-#include "reading_record.h"
-#include "sim_options.h"
+#include "tools/module-sim/http_reply.h"
+#include "tools/module-sim/module_state.h"
+#include "tools/module-sim/reading_record.h"
+#include "tools/module-sim/sim_options.h"
 
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
@@ -13,12 +13,15 @@
 
 namespace sim {
 
-// Accepts any number of connections on one io_context thread, each served by its own
-// coroutine, so an idle or stalled client never holds up the others.
-class SimServer {
+// One simulated module on its own port. Its connections are coroutines on the io_context that
+// every module shares, so an idle, slow or stalled client, or module, never holds up the
+// others, and a thousand modules cost a thousand listening sockets and no threads.
+class ModuleServer {
 public:
   // Listens at once; throws std::runtime_error naming the address when that fails.
-  SimServer(asio::io_context &io, const SimOptions &options, ReadingRecorder *recorder);
+  ModuleServer(asio::io_context &io, const asio::ip::tcp::endpoint &endpoint, unsigned module,
+               const ModuleBehaviour &behaviour, const std::string &password,
+               ReadingRecorder *recorder);
 
   asio::ip::tcp::endpoint localEndpoint() const { return acceptor_.local_endpoint(); }
 
@@ -30,7 +33,8 @@ private:
   asio::awaitable<void> answer(asio::ip::tcp::socket &socket, const ComposedReply &reply);
   ComposedReply replyTo(std::string_view requestHead);
 
-  const SimOptions &options_;
+  ModuleBehaviour behaviour_;
+  const std::string &password_;
   ReadingRecorder *recorder_;
   ModuleState module_;
   asio::ip::tcp::acceptor acceptor_;

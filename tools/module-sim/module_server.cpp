@@ -1,8 +1,8 @@
-#include "sim_server.h"
+#include "tools/module-sim/module_server.h"
 
-#include "html_pages.h"
-#include "request_target.h"
-#include "status_document.h"
+#include "tools/module-sim/html_pages.h"
+#include "tools/module-sim/request_target.h"
+#include "tools/module-sim/status_document.h"
 
 #include <array>
 #include <asio/co_spawn.hpp>
@@ -85,8 +85,7 @@ std::size_t partialSize(const ComposedReply &reply) {
   return reply.headSize + (reply.bytes.size() - reply.headSize) / 2;
 }
 
-tcp::acceptor listenAt(asio::io_context &io, const SimOptions &options) {
-  const tcp::endpoint endpoint(asio::ip::make_address(options.bindAddress), options.port);
+tcp::acceptor listenAt(asio::io_context &io, const tcp::endpoint &endpoint) {
   tcp::acceptor acceptor(io);
   std::error_code error;
   acceptor.open(endpoint.protocol(), error);
@@ -111,14 +110,18 @@ tcp::acceptor listenAt(asio::io_context &io, const SimOptions &options) {
 
 } // namespace
 
-SimServer::SimServer(asio::io_context &io, const SimOptions &options, ReadingRecorder *recorder)
-    : options_(options), recorder_(recorder), acceptor_(listenAt(io, options)) {}
+ModuleServer::ModuleServer(asio::io_context &io, const tcp::endpoint &endpoint, unsigned module,
+                           const ModuleBehaviour &behaviour, const std::string &password,
+                           ReadingRecorder *recorder)
+    : behaviour_(behaviour), password_(password), recorder_(recorder),
+      module_(module, behaviour.hostileNames, lineEndText(behaviour.style.lineEnd)),
+      acceptor_(listenAt(io, endpoint)) {}
 
-void SimServer::start() {
+void ModuleServer::start() {
   asio::co_spawn(acceptor_.get_executor(), acceptConnections(), asio::detached);
 }
 
-asio::awaitable<void> SimServer::acceptConnections() {
+asio::awaitable<void> ModuleServer::acceptConnections() {
   for (;;) {
     std::error_code error;
     auto socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, error));
@@ -132,17 +135,17 @@ asio::awaitable<void> SimServer::acceptConnections() {
   }
 }
 
-asio::awaitable<void> SimServer::serve(tcp::socket socket) {
+asio::awaitable<void> ModuleServer::serve(tcp::socket socket) {
   try {
     std::string pending;
     do {
       const auto head = co_await readRequestHead(socket, pending);
-      if (options_.delay.count() > 0) {
-        co_await pause(options_.delay);
+      if (behaviour_.delay.count() > 0) {
+        co_await pause(behaviour_.delay);
       }
       const auto reply = replyTo(head);
       co_await answer(socket, reply);
-    } while (options_.ending == ReplyEnding::keepOpen);
+    } while (behaviour_.ending == ReplyEnding::keepOpen);
   } catch (const std::system_error &) {
     // The client closed, reset or sent an oversized head: nothing left to answer.
   } catch (const std::exception &error) {
@@ -150,8 +153,8 @@ asio::awaitable<void> SimServer::serve(tcp::socket socket) {
   }
 }
 
-asio::awaitable<void> SimServer::answer(tcp::socket &socket, const ComposedReply &reply) {
-  switch (options_.ending) {
+asio::awaitable<void> ModuleServer::answer(tcp::socket &socket, const ComposedReply &reply) {
+  switch (behaviour_.ending) {
   case ReplyEnding::close:
     co_await asio::async_write(socket, asio::buffer(reply.bytes), asio::use_awaitable);
     closeGracefully(socket);
@@ -173,22 +176,23 @@ asio::awaitable<void> SimServer::answer(tcp::socket &socket, const ComposedReply
   }
 }
 
-ComposedReply SimServer::replyTo(std::string_view requestHead) {
-  const auto lineEnd = options_.style.lineEnd;
-  switch (requestedPage(requestHead, options_.password)) {
+ComposedReply ModuleServer::replyTo(std::string_view requestHead) {
+  const auto lineEnd = behaviour_.style.lineEnd;
+  switch (requestedPage(requestHead, password_)) {
   case RequestedPage::statusDocument: {
     const auto readings = module_.nextReadings();
     if (recorder_ != nullptr) {
       recorder_->record(readings);
     }
-    return composeReply({200, "OK", "text/xml", statusDocument(readings, lineEnd)}, options_.style);
+    return composeReply({200, "OK", "text/xml", statusDocument(readings, lineEnd)},
+                        behaviour_.style);
   }
   case RequestedPage::loginPage:
-    return composeReply({200, "OK", "text/html", loginPage(lineEnd)}, options_.style);
+    return composeReply({200, "OK", "text/html", loginPage(lineEnd)}, behaviour_.style);
   case RequestedPage::notFound:
     break;
   }
-  return composeReply({404, "Not Found", "text/html", notFoundPage(lineEnd)}, options_.style);
+  return composeReply({404, "Not Found", "text/html", notFoundPage(lineEnd)}, behaviour_.style);
 }
 
 std::string endpointText(const tcp::endpoint &endpoint) {
