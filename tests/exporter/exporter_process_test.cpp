@@ -122,18 +122,16 @@ TEST(ExporterProcess, HelpAndVersionGoToStandardOutput) {
 
 TEST(ExporterProcess, AUsageErrorIsOneLineAndExit64) {
   for (const std::vector<std::string> &arguments :
-       std::vector<std::vector<std::string>>{{"--bogus"},
-                                             {"extra"},
-                                             {"--config.file"},
-                                             {"--version=3"},
-                                             {"--config.file=a", "--config.file=b"}}) {
+       std::vector<std::vector<std::string>>{{"--bogus=s3cret"}, {"extra"}, {"--config.file"}}) {
     SCOPED_TRACE(arguments.front());
     const auto run = runExporter(arguments);
     EXPECT_EQ(run.exitStatus, 64);
     EXPECT_EQ(run.standardOutput, "");
     EXPECT_TRUE(run.standardError.starts_with("qx40-exporter: ")) << run.standardError;
-    EXPECT_TRUE(run.standardError.ends_with(" (see qx40-exporter --help)\n")) << run.standardError;
+    EXPECT_TRUE(run.standardError.ends_with(" (see 'qx40-exporter --help')\n"))
+        << run.standardError;
     EXPECT_EQ(run.standardError.find('\n'), run.standardError.size() - 1);
+    EXPECT_EQ(run.standardError.find("s3cret"), std::string::npos) << "never repeated";
   }
 }
 

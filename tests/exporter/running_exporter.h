@@ -1,10 +1,10 @@
 #pragma once
 
-#include "config_source.h"
-#include "exporter_service.h"
 #include "http_get.h"
-#include "http_server.h"
 #include "scratch_dir.h"
+#include "tools/exporter/config_source.h"
+#include "tools/exporter/exporter_service.h"
+#include "tools/exporter/http_server.h"
 
 #include <memory>
 #include <mutex>

@@ -1,5 +1,6 @@
 // Runs qx40-sim as a child process in each of its reply modes and checks that the monitor's
 // exchange and extraction read back exactly the readings the simulator served.
+#include "child_process.h"
 #include "device/status_exchange.h"
 #include "loopback_connection.h"
 #include "qx40_version.h"
@@ -186,14 +187,19 @@ TEST_P(SimModeTest, RawReplyIsFramedAsTheModeSays) {
   const auto reply = exchangeRaw(connection, mode);
 
   EXPECT_EQ(lineBreakKinds(reply.bytes), std::set<std::string>{mode.lineEnd});
+  const bool endsByClose = mode.framing == Framing::untilClose || mode.framing == Framing::bare;
   if (mode.keepsOpen) {
     // Still open: the same connection answers again.
     EXPECT_FALSE(reply.closedByPeer);
     EXPECT_EQ(exchangeRaw(connection, mode).bytes.size(), reply.bytes.size());
+  } else if (endsByClose) {
+    // The close is the reply's end: it was read up to it, and nothing is read after it.
+    EXPECT_TRUE(reply.closedByPeer);
   } else {
-    // A framed reply is over before the close that follows it; nothing comes in between.
+    // A framed reply is whole by its framing; the close follows with nothing in between.
+    EXPECT_FALSE(reply.closedByPeer);
     const auto rest = connection.receiveUntilClose(kSilence);
-    EXPECT_TRUE(reply.closedByPeer || rest.closedByPeer);
+    EXPECT_TRUE(rest.closedByPeer);
     EXPECT_EQ(rest.bytes, "");
   }
   if (mode.framing == Framing::bare) {
@@ -600,6 +606,19 @@ TEST_F(SimTest, VersionIsTheProjectVersion) {
   EXPECT_EQ(run.standardOutput, std::string("qx40-sim ") + qx40::kVersion + "\n");
 }
 
+#if !defined(_WIN32)
+TEST_F(SimTest, HelpAndVersionExitWith74AndSayWhyWhenStandardOutputIsFull) {
+  for (const char *option : {"--help", "--version"}) {
+    testsupport::ChildProcess child(QX40_SIM_PATH, {option}, "/dev/full",
+                                    scratch_.path() / "stderr.txt");
+    EXPECT_EQ(child.waitForExit(10s), 74) << option;
+    const std::string errors = scratch_.read("stderr.txt");
+    EXPECT_TRUE(errors.starts_with("qx40-sim: cannot write the ")) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
+}
+#endif
+
 struct BadOptions {
   const char *label;
   std::vector<std::string> options;
@@ -623,6 +642,7 @@ TEST_P(SimBadOptionTest, ExitsWithStatus64AndSaysWhyInOneLine) {
   EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)
       << run.standardError;
   EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError.find("s3cret"), std::string::npos) << "typed, never repeated";
 }
 
 const BadOptions kBadOptions[] = {
@@ -641,6 +661,8 @@ const BadOptions kBadOptions[] = {
     {"faulty_range_backwards", {"--modules", "9", "--faulty", "7-3"}, "--faulty"},
     {"faulty_not_a_list", {"--faulty", "1;2"}, "--faulty"},
     {"ports_beyond_65535", {"--port", "65535", "--modules", "2"}, "--port"},
+    {"stray_argument", {"s3cret"}, "the 1st argument that is not an option"},
+    {"unknown_option_with_value", {"--pasword=s3cret"}, "unknown option '--pasword'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, SimBadOptionTest, testing::ValuesIn(kBadOptions),

@@ -1,18 +1,21 @@
 // qx40-read run as a script runs it: against the simulator and against scripted replies, with
 // its output read back by Python's parsers.
+#include "child_process.h"
 #include "device/command_outcome.h"
 #include "device/status_exchange.h"
 #include "qx40_version.h"
-#include "read_command.h"
-#include "read_options.h"
 #include "read_output_rows.h"
 #include "refusing_port.h"
 #include "scratch_dir.h"
 #include "scripted_server.h"
 #include "sim_process.h"
 #include "sim_record.h"
+#include "tools/command-line/exit_status.h"
+#include "tools/read/read_command.h"
+#include "tools/read/read_options.h"
 #include "under_wine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -204,11 +207,12 @@ struct UsageCase {
   std::vector<std::string> arguments;
   const char *complaint;
   bool passwordSet = true;
+  const char *unrepeated = nullptr; // typed on the command line, never to be written back
 };
 
 class ReadUsageTest : public ReadTest, public testing::WithParamInterface<UsageCase> {};
 
-TEST_P(ReadUsageTest, ExitsWith64AndTheUsageText) {
+TEST_P(ReadUsageTest, ExitsWith64AndOneLineSayingWhy) {
   const UsageCase &c = GetParam();
   const FinishedRun run =
       read(c.arguments, c.passwordSet ? std::optional<std::string>("pelto") : std::nullopt);
@@ -216,16 +220,41 @@ TEST_P(ReadUsageTest, ExitsWith64AndTheUsageText) {
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_TRUE(run.standardError.starts_with("qx40-read: ")) << run.standardError;
   EXPECT_NE(run.standardError.find(c.complaint), std::string::npos) << run.standardError;
-  EXPECT_TRUE(run.standardError.ends_with(kUsage)) << run.standardError;
+  EXPECT_TRUE(run.standardError.ends_with(" (see 'qx40-read --help')\n")) << run.standardError;
+  EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)
+      << run.standardError;
+  if (c.unrepeated != nullptr) {
+    EXPECT_EQ(run.standardError.find(c.unrepeated), std::string::npos) << run.standardError;
+  }
 }
 
 const UsageCase kUsageCases[] = {
     {"NoAddress", {"--format", "csv"}, "ADDRESS is missing"},
-    {"ThirdArgument", {"127.0.0.1", "9696", "pelto"}, "unexpected argument 'pelto'"},
-    {"PasswordOption", {"--password", "pelto", "127.0.0.1"}, "never given on the command line"},
+    {"ThirdArgument",
+     {"127.0.0.1", "9696", "s3cret"},
+     "the 3rd argument that is not an option was not expected",
+     true,
+     "s3cret"},
+    {"FourthArgumentAfterTheEndOfOptions",
+     {"--", "127.0.0.1", "9696", "-x", "s3cret"},
+     "the 3rd argument",
+     true,
+     "s3cret"},
+    {"PasswordOption",
+     {"--password", "s3cret", "127.0.0.1"},
+     "never given on the command line",
+     true,
+     "s3cret"},
+    {"PasswordOptionWithEquals", {"127.0.0.1", "-p=s3cret"}, "never given", true, "s3cret"},
+    {"UnknownOptionWithValue",
+     {"--pasword=s3cret", "127.0.0.1"},
+     "unknown option '--pasword'",
+     true,
+     "s3cret"},
     {"UnknownFormat", {"--format", "xml", "127.0.0.1"}, "not 'xml'"},
     {"FormatWithoutValue", {"127.0.0.1", "--format"}, "--format needs a value"},
-    {"ZeroWait", {"--wait", "0", "127.0.0.1"}, "--wait wants whole seconds"},
+    {"ZeroWait", {"--wait", "0", "127.0.0.1"}, "--wait wants a whole number from 1 to 86400"},
+    {"WaitPastADay", {"--wait=86401", "127.0.0.1"}, "not '86401'"},
     {"FractionalWait", {"--wait=1.5", "127.0.0.1"}, "not '1.5'"},
     {"UnknownOption", {"-x", "127.0.0.1"}, "unknown option '-x'"},
     {"NoPassword", {"127.0.0.1"}, "set QX40_PASSWORD or use --password-stdin", false},
@@ -241,6 +270,22 @@ TEST_F(ReadTest, HelpPrintsTheUsageText) {
   EXPECT_EQ(run.standardOutput, kUsage);
   EXPECT_EQ(run.standardError, "");
 }
+
+#if !defined(_WIN32)
+class ReadFullOutputTest : public ReadTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(ReadFullOutputTest, ExitsWith74AndSaysWhyWhenStandardOutputIsFull) {
+  testsupport::ChildProcess child(QX40_READ_PATH, {GetParam()}, "/dev/full",
+                                  scratch_.path() / "stderr.txt");
+  EXPECT_EQ(child.waitForExit(10s), 74);
+  const std::string errors = scratch_.read("stderr.txt");
+  EXPECT_TRUE(errors.starts_with("qx40-read: cannot write the ")) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(HelpAndVersion, ReadFullOutputTest,
+                         testing::Values("--help", "--version"));
+#endif
 
 std::set<std::string> matches(const std::string &text, const std::regex &pattern) {
   std::set<std::string> found;
@@ -333,28 +378,54 @@ TEST_F(ReadBackTest, MarkerAloneGivesEveryRowEmpty) {
   EXPECT_EQ(rows("json", run.standardOutput), emptyRows());
 }
 
+// The options as main() reads them, with the program's name first.
+std::optional<int> readOptions(std::vector<std::string> arguments, reader::ReadOptions &options,
+                               std::string &errors) {
+  arguments.insert(arguments.begin(), "qx40-read");
+  std::vector<const char *> argv;
+  for (const auto &argument : arguments) {
+    argv.push_back(argument.c_str());
+  }
+  std::ostringstream out, err;
+  const auto status =
+      reader::readReadOptions(static_cast<int>(argv.size()), argv.data(), options, out, err);
+  errors = err.str();
+  return status;
+}
+
 TEST(ReadOptions, DefaultsAreTheWindowsAndOptionsGoAnywhere) {
-  std::vector<std::string> texts{"192.0.2.40"};
-  std::vector<char *> arguments{texts[0].data()};
-  const reader::ReadOptions defaults = reader::parseReadOptions(arguments);
+  std::string errors;
+  reader::ReadOptions defaults;
+  EXPECT_EQ(readOptions({"192.0.2.40"}, defaults, errors), std::nullopt) << errors;
   EXPECT_EQ(defaults.address, "192.0.2.40");
   EXPECT_EQ(defaults.port, "9696");
   EXPECT_EQ(defaults.dataWait, device::kDataWait);
   EXPECT_EQ(defaults.format, reader::OutputFormat::table);
   EXPECT_FALSE(defaults.passwordFromStdin);
 
-  texts = {"host", "--wait=5", "", "--format", "json", "--", "--not-an-option"};
-  arguments.clear();
-  for (std::string &text : texts) {
-    arguments.push_back(text.data());
-  }
-  EXPECT_THROW(reader::parseReadOptions(arguments), reader::UsageError); // three positionals
-  arguments.pop_back();
-  const reader::ReadOptions given = reader::parseReadOptions(arguments);
-  EXPECT_EQ(given.address, "host");
-  EXPECT_EQ(given.port, ""); // taken as typed, like an empty port box
-  EXPECT_EQ(given.dataWait, 5s);
-  EXPECT_EQ(given.format, reader::OutputFormat::json);
+  const std::vector<std::string> given{"host",     "--wait=5", "",
+                                       "--format", "json",     "--password-stdin"};
+  reader::ReadOptions options;
+  EXPECT_EQ(readOptions(given, options, errors), std::nullopt) << errors;
+  EXPECT_EQ(options.address, "host");
+  EXPECT_EQ(options.port, ""); // taken as typed, like an empty port box
+  EXPECT_EQ(options.dataWait, 5s);
+  EXPECT_EQ(options.format, reader::OutputFormat::json);
+  EXPECT_TRUE(options.passwordFromStdin);
+}
+
+TEST(ReadOptions, DoubleDashEndsTheOptionsAndTheLastOfARepeatedOptionCounts) {
+  std::string errors;
+  reader::ReadOptions options;
+  EXPECT_EQ(readOptions({"--wait", "3", "--wait=4", "--", "--host", "-1"}, options, errors),
+            std::nullopt)
+      << errors;
+  EXPECT_EQ(options.address, "--host");
+  EXPECT_EQ(options.port, "-1");
+  EXPECT_EQ(options.dataWait, 4s);
+  EXPECT_EQ(readOptions({"--", "host", "9696", "--format=csv"}, options, errors),
+            command_line::kUsageError);
+  EXPECT_NE(errors.find("the 3rd argument"), std::string::npos) << errors;
 }
 
 TEST(ReadModule, ReadingsThatCannotBeWrittenExitWith74) {

@@ -1,5 +1,5 @@
 // The reader shows bytes that are not UTF-8 exactly as the window does, through Qt's decoding.
-#include "utf8_repair.h"
+#include "tools/read/utf8_repair.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -39,6 +39,16 @@ std::string ordinal(std::size_t number) {
   return std::to_string(number) + suffix;
 }
 
+// CLI11 says "--name: 1 required WORD missing" of an option given last without its value.
+std::string missingValueText(const std::string &message) {
+  const auto colon = message.find(": ");
+  if (colon == std::string::npos || message.find(" required ", colon) == std::string::npos ||
+      !message.ends_with(" missing")) {
+    return message;
+  }
+  return message.substr(0, colon) + " needs a value";
+}
+
 } // namespace
 
 std::string HelpFormatter::make_help(const CLI::App *app, std::string, CLI::AppFormatMode) const {
@@ -79,13 +89,26 @@ CommandLine::CommandLine(std::string program, std::string synopsis, std::string 
   version_ = program_ + ' ' + version;
 }
 
-std::optional<int> CommandLine::parse(int argc, const char *const *argv, std::ostream &out,
-                                      std::ostream &err) {
-  // Added last: the help text lists these two after the program's options, and the catch-all
-  // takes only what the program's own operands leave.
+// Added after the program's own: the help text lists these two last, and the catch-all takes
+// only what the program's operands leave.
+void CommandLine::addStandardOptions() {
+  if (standardOptionsAdded_) {
+    return;
+  }
+  standardOptionsAdded_ = true;
   app_.set_help_flag("-h,--help", "show this text");
   app_.set_version_flag("--version", version_, "show the version");
   app_.add_option("extra-operands", extraOperands_)->group("");
+}
+
+std::string CommandLine::help() {
+  addStandardOptions();
+  return app_.help();
+}
+
+std::optional<int> CommandLine::parse(int argc, const char *const *argv, std::ostream &out,
+                                      std::ostream &err) {
+  addStandardOptions();
   const auto printed = [&](const std::string &text, const char *what) {
     out << text << std::flush;
     if (!out) {
@@ -100,6 +123,8 @@ std::optional<int> CommandLine::parse(int argc, const char *const *argv, std::os
     return printed(app_.help(), "help text");
   } catch (const CLI::CallForVersion &version) {
     return printed(std::string(version.what()) + '\n', "version");
+  } catch (const CLI::ArgumentMismatch &error) {
+    return usageError(missingValueText(error.what()), err);
   } catch (const CLI::ParseError &error) {
     return usageError(error.what(), err);
   }
@@ -110,7 +135,11 @@ std::optional<int> CommandLine::parse(int argc, const char *const *argv, std::os
 }
 
 int CommandLine::usageError(std::string_view problem, std::ostream &err) const {
-  err << program_ << ": " << problem << " (see '" << program_ << " --help')\n";
+  return command_line::usageError(program_, problem, err);
+}
+
+int usageError(std::string_view program, std::string_view problem, std::ostream &err) {
+  err << program << ": " << problem << " (see '" << program << " --help')\n";
   return kUsageError;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/command-line/exit_status.h"
+
 #include <CLI/App.hpp>
 #include <CLI/Formatter.hpp>
 #include <initializer_list>
@@ -10,10 +12,6 @@
 #include <utility>
 
 namespace command_line {
-
-// Exit statuses as in sysexits.h.
-inline constexpr int kUsageError = 64;   // EX_USAGE
-inline constexpr int kOutputFailed = 74; // EX_IOERR
 
 // --help laid out as these programs show it: "Usage: PROGRAM SYNOPSIS", the description, each
 // option as "  --name WORD" with its text beside it (further lines of the text indented under
@@ -58,16 +56,23 @@ public:
   // writes the one line and returns 64.
   int usageError(std::string_view problem, std::ostream &err) const;
 
-  std::string help() const { return app_.help(); }
+  // The --help text.
+  std::string help();
 
 private:
+  void addStandardOptions();
   std::optional<std::string> strayArgument() const;
 
   std::string program_;
   std::string version_;
   CLI::App app_;
   std::vector<std::string> extraOperands_;
+  bool standardOptionsAdded_ = false;
 };
+
+// The one line of a usage error, "PROGRAM: PROBLEM (see 'PROGRAM --help')", for a program that
+// finds it past its command line; returns 64.
+int usageError(std::string_view program, std::string_view problem, std::ostream &err);
 
 // What a conversion throws for a value it rejects; the text names the option.
 CLI::ValidationError badValue(std::string_view problem);

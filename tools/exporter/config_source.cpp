@@ -1,4 +1,4 @@
-#include "config_source.h"
+#include "tools/exporter/config_source.h"
 
 namespace exporter {
 

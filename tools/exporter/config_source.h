@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exporter_config.h"
+#include "tools/exporter/exporter_config.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "decimal_value.h"
+#include "tools/exporter/decimal_value.h"
 
 #include "device/ascii_text.h"
 

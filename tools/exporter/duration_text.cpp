@@ -1,4 +1,4 @@
-#include "duration_text.h"
+#include "tools/exporter/duration_text.h"
 
 #include "device/ascii_text.h"
 

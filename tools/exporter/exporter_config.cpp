@@ -1,7 +1,7 @@
-#include "exporter_config.h"
+#include "tools/exporter/exporter_config.h"
 
 #include "device/ascii_text.h"
-#include "duration_text.h"
+#include "tools/exporter/duration_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "exporter_metrics.h"
+#include "tools/exporter/exporter_metrics.h"
 
-#include "exposition_writer.h"
-#include "probe_exposition.h"
+#include "tools/exporter/exposition_writer.h"
+#include "tools/exporter/probe_exposition.h"
 
 namespace exporter {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "config_source.h"
 #include "device/command_outcome.h"
-#include "process_figures.h"
+#include "tools/exporter/config_source.h"
+#include "tools/exporter/process_figures.h"
 
 #include <array>
 #include <atomic>

@@ -1,52 +1,54 @@
-#include "exporter_options.h"
+#include "tools/exporter/exporter_options.h"
 
-#include <CLI/CLI.hpp>
+#include "qx40_version.h"
+#include "tools/command-line/command_line.h"
+
 #include <memory>
 
 namespace exporter {
 namespace {
 
-struct Parser {
-  CLI::App app{"Serves the readings of Orvane QX-40 input modules to Prometheus: each scrape of "
-               "/probe?target=NAME reads the module NAME of the configuration once.",
-               "qx40-exporter"};
-  ExporterOptions options;
-  bool version = false;
+const char *const kDescription =
+    R"(Serves the readings of Orvane QX-40 input modules to Prometheus. Each scrape of
+/probe?target=NAME makes one exchange with the module NAME of the configuration file and
+answers with its metrics; /metrics gives the exporter's own.
+)";
 
-  Parser() {
-    app.add_option("--config.file", options.configFile,
-                   "The YAML file naming the modules, their addresses and password sources")
-        ->capture_default_str()
-        ->type_name("PATH");
-    app.add_option("--web.listen-address", options.listenAddress,
-                   "Where the exporter listens: HOST:PORT, [IPV6]:PORT or :PORT for every "
-                   "interface")
-        ->capture_default_str()
-        ->type_name("HOST:PORT");
-    // A flag that would take a value ("--version=3") is a usage error.
-    app.add_flag("--version", version, "Show the version and exit")->disable_flag_override();
-    app.footer("Endpoints: /probe?target=NAME, /metrics (the exporter's own), /, /-/healthy; "
-               "POST /-/reload or SIGHUP reloads the configuration.");
-  }
-};
+const char *const kFooter = R"(Endpoints:
+  /probe?target=NAME  one module's inputs, read once for this scrape
+  /metrics            the exporter's own metrics
+  /                   a page linking the modules' probes
+  /-/healthy          200 while the exporter runs
+  /-/reload           (POST) loads the configuration file again, as SIGHUP does
+)";
+
+std::unique_ptr<command_line::CommandLine> exporterCommandLine(ExporterOptions &options) {
+  auto commandLine = std::make_unique<command_line::CommandLine>(
+      "qx40-exporter", "[OPTION]...", kDescription, kFooter, qx40::kVersion);
+  auto &app = commandLine->app();
+  app.add_option("--config.file", options.configFile,
+                 "the YAML file of the modules and their password sources\n"
+                 "(default " +
+                     std::string(kDefaultConfigFile) + ")")
+      ->type_name("PATH");
+  app.add_option("--web.listen-address", options.listenAddress,
+                 "where to serve: HOST:PORT, [IPV6]:PORT, or :PORT for every interface\n"
+                 "(default " +
+                     std::string(kDefaultListenAddress) + ")")
+      ->type_name("HOST:PORT");
+  return commandLine;
+}
 
 } // namespace
 
-CommandLine parseCommandLine(int argc, const char *const *argv) {
-  Parser parser;
-  try {
-    parser.app.parse(argc, argv);
-  } catch (const CLI::CallForHelp &) {
-    return {CommandLineRequest::showHelp, {}};
-  } catch (const CLI::ParseError &error) {
-    throw UsageError(error.what());
-  }
-  return {parser.version ? CommandLineRequest::showVersion : CommandLineRequest::run,
-          parser.options};
+std::optional<int> readExporterOptions(int argc, const char *const *argv, ExporterOptions &options,
+                                       std::ostream &out, std::ostream &err) {
+  return exporterCommandLine(options)->parse(argc, argv, out, err);
 }
 
 std::string exporterUsage() {
-  return Parser().app.help();
+  ExporterOptions options;
+  return exporterCommandLine(options)->help();
 }
 
 } // namespace exporter

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <stdexcept>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -15,20 +16,11 @@ struct ExporterOptions {
   std::string listenAddress{kDefaultListenAddress};
 };
 
-enum class CommandLineRequest { run, showHelp, showVersion };
-
-struct CommandLine {
-  CommandLineRequest request = CommandLineRequest::run;
-  ExporterOptions options;
-};
-
-// One line saying what is wrong with the command line.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// The whole command line, program name first. Throws UsageError.
-CommandLine parseCommandLine(int argc, const char *const *argv);
+// Reads the whole command line, program name first, into `options`. The exit status to end
+// with now (after --help, --version or a usage error, which it has written), or nothing when
+// the exporter goes on to serve.
+std::optional<int> readExporterOptions(int argc, const char *const *argv, ExporterOptions &options,
+                                       std::ostream &out, std::ostream &err);
 
 // The --help text.
 std::string exporterUsage();

@@ -1,10 +1,10 @@
-#include "exporter_service.h"
+#include "tools/exporter/exporter_service.h"
 
-#include "exposition_writer.h"
-#include "landing_page.h"
-#include "probe_budget.h"
-#include "probe_exposition.h"
 #include "readings/reading_extraction.h"
+#include "tools/exporter/exposition_writer.h"
+#include "tools/exporter/landing_page.h"
+#include "tools/exporter/probe_budget.h"
+#include "tools/exporter/probe_exposition.h"
 
 namespace exporter {
 namespace {

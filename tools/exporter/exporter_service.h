@@ -1,9 +1,9 @@
 #pragma once
 
-#include "config_source.h"
-#include "exporter_metrics.h"
-#include "module_probe.h"
-#include "probe_flights.h"
+#include "tools/exporter/config_source.h"
+#include "tools/exporter/exporter_metrics.h"
+#include "tools/exporter/module_probe.h"
+#include "tools/exporter/probe_flights.h"
 
 #include <optional>
 #include <string>

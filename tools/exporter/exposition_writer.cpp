@@ -1,6 +1,6 @@
-#include "exposition_writer.h"
+#include "tools/exporter/exposition_writer.h"
 
-#include "utf8_repair.h"
+#include "tools/read/utf8_repair.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "http_server.h"
+#include "tools/exporter/http_server.h"
 
 #include <array>
 #include <charconv>

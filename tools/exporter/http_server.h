@@ -1,7 +1,7 @@
 #pragma once
 
-#include "exporter_service.h"
-#include "listen_address.h"
+#include "tools/exporter/exporter_service.h"
+#include "tools/exporter/listen_address.h"
 
 #include <functional>
 #include <stdexcept>

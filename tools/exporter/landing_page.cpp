@@ -1,7 +1,7 @@
-#include "landing_page.h"
+#include "tools/exporter/landing_page.h"
 
 #include "device/ascii_text.h"
-#include "utf8_repair.h"
+#include "tools/read/utf8_repair.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "listen_address.h"
+#include "tools/exporter/listen_address.h"
 
 #include "device/ascii_text.h"
 

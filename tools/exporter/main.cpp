@@ -1,10 +1,11 @@
 // qx40-exporter: the modules of a site, read once per Prometheus scrape.
-#include "config_source.h"
-#include "exporter_options.h"
-#include "exporter_service.h"
-#include "http_server.h"
-#include "listen_address.h"
 #include "qx40_version.h"
+#include "tools/command-line/exit_status.h"
+#include "tools/exporter/config_source.h"
+#include "tools/exporter/exporter_options.h"
+#include "tools/exporter/exporter_service.h"
+#include "tools/exporter/http_server.h"
+#include "tools/exporter/listen_address.h"
 
 #include <csignal>
 #include <exception>
@@ -18,9 +19,8 @@ namespace {
 // As in sysexits.h.
 enum ExitStatus : int {
   kStopped = 0,
-  kUsageError = 64,
   kCannotListen = 69,
-  kUnexpectedFailure = 70,
+  kUnexpectedFailure = command_line::kUnexpectedFailure,
   kConfigError = 78,
 };
 
@@ -96,24 +96,12 @@ int serve(const exporter::ExporterOptions &options) {
 
 int main(int argc, char **argv) {
   try {
-    exporter::CommandLine commandLine;
-    try {
-      commandLine = exporter::parseCommandLine(argc, argv);
-    } catch (const exporter::UsageError &error) {
-      std::cerr << "qx40-exporter: " << error.what() << " (see qx40-exporter --help)\n";
-      return kUsageError;
+    exporter::ExporterOptions options;
+    if (const auto status =
+            exporter::readExporterOptions(argc, argv, options, std::cout, std::cerr)) {
+      return *status;
     }
-    switch (commandLine.request) {
-    case exporter::CommandLineRequest::showHelp:
-      std::cout << exporter::exporterUsage();
-      return std::cout.flush() ? 0 : kUnexpectedFailure;
-    case exporter::CommandLineRequest::showVersion:
-      std::cout << "qx40-exporter " << qx40::kVersion << '\n';
-      return std::cout.flush() ? 0 : kUnexpectedFailure;
-    case exporter::CommandLineRequest::run:
-      break;
-    }
-    return serve(commandLine.options);
+    return serve(options);
   } catch (const std::exception &error) {
     logLine(error.what());
     return kUnexpectedFailure;

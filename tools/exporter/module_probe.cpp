@@ -1,4 +1,4 @@
-#include "module_probe.h"
+#include "tools/exporter/module_probe.h"
 
 #include "device/request_url.h"
 

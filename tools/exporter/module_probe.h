@@ -3,7 +3,7 @@
 #include "device/command_outcome.h"
 #include "device/reply_lines.h"
 #include "device/status_exchange.h"
-#include "exporter_config.h"
+#include "tools/exporter/exporter_config.h"
 
 #include <chrono>
 #include <optional>

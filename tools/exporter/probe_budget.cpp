@@ -1,4 +1,4 @@
-#include "probe_budget.h"
+#include "tools/exporter/probe_budget.h"
 
 #include <charconv>
 #include <cmath>

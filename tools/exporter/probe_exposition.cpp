@@ -1,8 +1,8 @@
-#include "probe_exposition.h"
+#include "tools/exporter/probe_exposition.h"
 
-#include "decimal_value.h"
-#include "exposition_writer.h"
 #include "readings/input_groups.h"
+#include "tools/exporter/decimal_value.h"
+#include "tools/exporter/exposition_writer.h"
 
 #include <optional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "probe_flights.h"
+#include "tools/exporter/probe_flights.h"
 
 namespace exporter {
 

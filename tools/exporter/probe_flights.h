@@ -1,6 +1,6 @@
 #pragma once
 
-#include "module_probe.h"
+#include "tools/exporter/module_probe.h"
 
 #include <chrono>
 #include <condition_variable>

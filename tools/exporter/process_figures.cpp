@@ -1,4 +1,4 @@
-#include "process_figures.h"
+#include "tools/exporter/process_figures.h"
 
 #include <array>
 #include <charconv>

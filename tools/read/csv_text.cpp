@@ -1,5 +1,5 @@
-#include "reading_formats.h"
-#include "reading_rows.h"
+#include "tools/read/reading_formats.h"
+#include "tools/read/reading_rows.h"
 
 #include <string_view>
 

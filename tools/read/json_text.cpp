@@ -1,6 +1,6 @@
-#include "reading_formats.h"
 #include "readings/input_groups.h"
-#include "utf8_repair.h"
+#include "tools/read/reading_formats.h"
+#include "tools/read/utf8_repair.h"
 
 #include <nlohmann/json.hpp>
 

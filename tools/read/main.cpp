@@ -1,8 +1,8 @@
 // qx40-read: the monitor's reading of the module, for scripts.
-#include "password_input.h"
-#include "qx40_version.h"
-#include "read_command.h"
-#include "read_options.h"
+#include "tools/command-line/command_line.h"
+#include "tools/read/password_input.h"
+#include "tools/read/read_command.h"
+#include "tools/read/read_options.h"
 
 #include <exception>
 #include <iostream>
@@ -10,15 +10,6 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
-
-namespace {
-
-int usageError(const std::string &message) {
-  std::cerr << "qx40-read: " << message << "\n\n" << reader::readUsage();
-  return reader::kUsageError;
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
 #ifdef _WIN32
@@ -29,24 +20,16 @@ int main(int argc, char **argv) {
 #endif
   try {
     reader::ReadOptions options;
-    try {
-      options = reader::parseReadOptions({argv + 1, argv + argc});
-    } catch (const reader::UsageError &error) {
-      return usageError(error.what());
-    }
-    if (options.showHelp || options.showVersion) {
-      if (options.showHelp) {
-        std::cout << reader::readUsage();
-      } else {
-        std::cout << "qx40-read " << qx40::kVersion << '\n';
-      }
-      return std::cout.flush() ? 0 : reader::kOutputFailed;
+    if (const auto status = reader::readReadOptions(argc, argv, options, std::cout, std::cerr)) {
+      return *status;
     }
     const auto password = reader::modulePassword(options.passwordFromStdin, std::cin);
     if (!password) {
-      return usageError(options.passwordFromStdin
-                            ? "standard input held no password line"
-                            : "no password: set QX40_PASSWORD or use --password-stdin");
+      return command_line::usageError(
+          "qx40-read",
+          options.passwordFromStdin ? "standard input held no password line"
+                                    : "no password: set QX40_PASSWORD or use --password-stdin",
+          std::cerr);
     }
     return reader::readModule(options, *password, std::cout, std::cerr);
   } catch (const std::exception &error) {

@@ -1,4 +1,4 @@
-#include "password_input.h"
+#include "tools/read/password_input.h"
 
 #include <cstdlib>
 #include <istream>

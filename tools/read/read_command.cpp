@@ -1,9 +1,9 @@
-#include "read_command.h"
+#include "tools/read/read_command.h"
 
 #include "device/command_outcome.h"
 #include "device/request_url.h"
 #include "device/status_exchange.h"
-#include "reading_formats.h"
+#include "tools/read/reading_formats.h"
 
 #include <ostream>
 #include <string_view>

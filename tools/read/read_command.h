@@ -1,21 +1,22 @@
 #pragma once
 
-#include "read_options.h"
+#include "tools/command-line/exit_status.h"
+#include "tools/read/read_options.h"
 
 #include <iosfwd>
 #include <string>
 
 namespace reader {
 
-// The exit statuses; 64, 70 and 74 as in sysexits.h.
+// The exit statuses; 64, 70 and 74 those of every command line here.
 enum ExitStatus : int {
   kReadingsPrinted = 0,
   kExchangeFailed = 1,
   kPasswordRefused = 2,
   kReplyUnrecognised = 3,
-  kUsageError = 64,
-  kUnexpectedFailure = 70,
-  kOutputFailed = 74,
+  kUsageError = command_line::kUsageError,
+  kUnexpectedFailure = command_line::kUnexpectedFailure,
+  kOutputFailed = command_line::kOutputFailed,
 };
 
 // One exchange with the module and the window's judgement of it: the readings on `out` in the

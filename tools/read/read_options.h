@@ -3,8 +3,8 @@
 #include "device/status_exchange.h"
 
 #include <chrono>
-#include <span>
-#include <stdexcept>
+#include <optional>
+#include <ostream>
 #include <string>
 
 namespace reader {
@@ -12,8 +12,6 @@ namespace reader {
 enum class OutputFormat { table, csv, json };
 
 struct ReadOptions {
-  bool showHelp = false;
-  bool showVersion = false;
   OutputFormat format = OutputFormat::table;
   std::chrono::milliseconds dataWait = device::kDataWait; // the window's, for each wait
   bool passwordFromStdin = false;
@@ -21,12 +19,10 @@ struct ReadOptions {
   std::string port = "9696"; // the window's default
 };
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// The command line after the program name; throws UsageError saying what is wrong.
-ReadOptions parseReadOptions(std::span<char *const> arguments);
+// Reads the command line into `options`. Returns the status to exit with when the program ends
+// here: after --help or --version on `out`, or a usage error on `err`.
+std::optional<int> readReadOptions(int argc, const char *const *argv, ReadOptions &options,
+                                   std::ostream &out, std::ostream &err);
 
 // The --help text, which the manual page follows.
 std::string readUsage();

@@ -1,4 +1,4 @@
-#include "utf8_repair.h"
+#include "tools/read/utf8_repair.h"
 
 namespace reader {
 namespace {
