@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """A site for qx40-exporter: 1,000 simulated modules (one qx40-sim process) probed by Debian's
 Prometheus at a 1 s interval for a minute, then the same with 100 of them stalled; between the
-two, the bare exchange (qx40_bench_exporter_bare_probe) against the same modules. Everything on
-loopback; every child ended by its process id at the end.
+two, the bare exchange (qx40_bench_exporter_bare_probe) against the same modules. The stalled
+modules are a second qx40-sim process, so that holding their connections costs the healthy
+modules' simulator nothing and only the exporter is measured. Everything on loopback; every
+child ended by its process id at the end.
 
 Prints, and writes to RESULTS/exporter-site.json: the exporter's CPU time per probe and the bare
 exchange's, the exporter's resident memory, healthy probes' p50/p99 duration (as the exporter
@@ -166,12 +168,14 @@ def run(sim, exporter_program, bare_probe, results, seconds, modules, stalled, s
     children = Children(scratch)
     try:
         total = modules + stalled
-        site = children.start("site", [
-            sim, "--port", "0", "--modules", str(total), "--faulty", f"{modules + 1}-{total}",
-            "--stall", "--exit-after", str(2 * seconds + 600)])
-        ports = wait_for("the site", lambda: (lambda found: found if len(found) == total else None)(
-            re.findall(r"^qx40-sim listening on 127\.0\.0\.1:(\d+)$", children.log("site"),
-                       re.MULTILINE)), 60)
+        ports = []
+        for name, count, faults in (("site", modules, []), ("stalled", stalled, ["--stall"])):
+            children.start(name, [sim, "--port", "0", "--modules", str(count), *faults,
+                                  "--exit-after", str(2 * seconds + 600)])
+            ports += wait_for(f"the {name} modules", lambda: (
+                lambda found: found if len(found) == count else None)(re.findall(
+                    r"^qx40-sim listening on 127\.0\.0\.1:(\d+)$", children.log(name),
+                    re.MULTILINE)), 60)
         names = [f"m{number:04d}" for number in range(1, total + 1)]
         password = os.path.join(scratch, "module.pw")
         with open(os.open(password, os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
