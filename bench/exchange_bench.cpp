@@ -1,5 +1,6 @@
 // One whole exchange of the realistic status document from a loopback server, a new connection
-// each time: ours, libcurl, and the bare-socket floor, against the same server.
+// each time: ours (an exchange object kept from call to call, and the free function that makes
+// its own), libcurl, and the bare-socket floor, against the same server.
 
 #include "curl_get.h"
 #include "device/request.h"
@@ -53,6 +54,20 @@ void ExchangeOurs(benchmark::State &state) {
   setDocumentBytes(state);
 }
 
+void ExchangeOursReused(benchmark::State &state) {
+  const DocumentServer server;
+  device::StatusExchange exchange;
+  for (auto _ : state) {
+    device::ReplyLines lines;
+    if (!exchange.getStatusDocument(server.url(), lines)) {
+      state.SkipWithError("getStatusDocument failed");
+      break;
+    }
+    benchmark::DoNotOptimize(lines.text().data());
+  }
+  setDocumentBytes(state);
+}
+
 void ExchangeCurl(benchmark::State &state) {
   const DocumentServer server;
   for (auto _ : state) {
@@ -81,6 +96,7 @@ void ExchangeFloor(benchmark::State &state) {
 }
 
 BENCHMARK(ExchangeOurs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExchangeOursReused)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ExchangeCurl)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ExchangeFloor)->Unit(benchmark::kMicrosecond);
 

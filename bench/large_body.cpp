@@ -1,20 +1,17 @@
 // One fetch of a large until-close body from an in-process loopback server, for a whole-process
 // run. Prints the client's time for the fetch, the resident size before it and the peak after it.
 //
-//   qx40_bench_large_body <floor|curl|ours-body|ours-lines> <MiB> [crlf|lf|empty]
+//   qx40_bench_large_body <floor|curl|ours-lines> <MiB> [crlf|lf|empty]
 //
 // floor:      a bare socket that keeps every byte in one block grown by realloc, parsing nothing
 // curl:       libcurl writing the body into memory
-// ours-body:  our reader up to the complete body (no reply lines)
-// ours-lines: the whole getStatusDocument call, reply lines included
+// ours-lines: the whole getStatusDocument call, the reply lines split as the body arrives
 //
 // The body repeats the status document with CR LF lines (crlf, the default) or LF lines (lf), or
 // is nothing but CR LF (empty: every line empty).
 
 #include "curl_get.h"
-#include "device/reply_reader.h"
 #include "device/request.h"
-#include "device/socket_source.h"
 #include "device/status_exchange.h"
 #include "device/url_parts.h"
 #include "scripted_server.h"
@@ -35,7 +32,6 @@ namespace {
 
 // What a fetch got; kept until the time and the peak are taken, so freeing it is not counted.
 struct Fetched {
-  std::optional<device::ByteBuffer> body;
   std::optional<std::string> curlBody;
   std::optional<bench::ReceivedBytes> floorBytes;
   device::ReplyLines lines;
@@ -53,18 +49,6 @@ bool floorBody(const std::string &url, std::uint16_t port, Fetched &fetched) {
 bool curlBody(const std::string &url, std::uint16_t, Fetched &fetched) {
   fetched.curlBody = bench::curlGet(url);
   return fetched.curlBody.has_value();
-}
-
-// Our reader, up to the complete body: the exchange without the reply lines.
-bool oursBody(const std::string &url, std::uint16_t, Fetched &fetched) {
-  const device::UrlParts parts = device::splitUrl(url);
-  asio::io_context io;
-  device::SocketSource connection(io, {device::kDataWait, std::nullopt});
-  if (!connection.connect(parts.host, parts.port) || !connection.send(requestFor(url))) {
-    return false;
-  }
-  fetched.body = device::readReplyBody(connection);
-  return fetched.body.has_value();
 }
 
 bool oursLines(const std::string &url, std::uint16_t, Fetched &fetched) {
@@ -118,15 +102,12 @@ int main(int argc, char *argv[]) {
     fetch = floorBody;
   } else if (client == "curl") {
     fetch = curlBody;
-  } else if (client == "ours-body") {
-    fetch = oursBody;
   } else if (client == "ours-lines") {
     fetch = oursLines;
   }
   const std::optional<std::string> bodyBlock = shapeBlock(shape);
   if (fetch == nullptr || mebibytes <= 0 || argc > 4 || !bodyBlock) {
-    std::fprintf(stderr, "usage: %s <floor|curl|ours-body|ours-lines> <MiB> [crlf|lf|empty]\n",
-                 argv[0]);
+    std::fprintf(stderr, "usage: %s <floor|curl|ours-lines> <MiB> [crlf|lf|empty]\n", argv[0]);
     return 2;
   }
   curl_global_init(CURL_GLOBAL_DEFAULT);

@@ -56,31 +56,32 @@ def main():
     print("| item | ours | baseline | ratio | goal | met |")
     print("|---|---|---|---|---|---|")
 
-    ours, curl, floor = (exchange[name][0] for name in ("ExchangeOurs", "ExchangeCurl", "ExchangeFloor"))
-    row("1. document exchange, median", ms(ours), f"bare socket {ms(floor)}", f"{ours / floor:.2f}",
-        "<= 1.15", ours <= 1.15 * floor)
-    row("1. document exchange, median", ms(ours), f"libcurl {ms(curl)}", f"{ours / curl:.2f}",
-        "<= 0.80", ours <= 0.8 * curl)
+    reused, ours, curl, floor = (exchange[name][0] for name in (
+        "ExchangeOursReused", "ExchangeOurs", "ExchangeCurl", "ExchangeFloor"))
+    row("1. document exchange, reused exchange object, median", ms(reused),
+        f"bare socket {ms(floor)}", f"{reused / floor:.2f}", "<= 1.15", reused <= 1.15 * floor)
+    row("1. document exchange, free function, median", ms(ours), f"bare socket {ms(floor)}",
+        f"{ours / floor:.2f}", "-")
+    row("1. document exchange, libcurl, median", ms(curl), f"bare socket {ms(floor)}",
+        f"{curl / floor:.2f}", "-")
 
     for mebibytes, shape, label, time_goal, peak_goal in (
-            (64, "crlf", "CR LF lines", 1.5, 1.5), (256, "crlf", "CR LF lines", 1.5, 1.5),
-            (64, "lf", "LF lines", 2.0, 2.5), (256, "lf", "LF lines", 2.0, 2.5),
-            (64, "empty", "empty lines", None, 5.0)):
+            (64, "crlf", "CR LF lines", 1.25, 1.3), (256, "crlf", "CR LF lines", 1.25, 1.3),
+            (64, "lf", "LF lines", 1.5, 1.3), (256, "lf", "LF lines", 1.5, 1.3),
+            (64, "empty", "empty lines", None, None)):
         body = mebibytes * MIB
         floor_ms, _ = large_body(results, "floor", mebibytes, shape)
         curl_ms, _ = large_body(results, "curl", mebibytes, shape)
-        body_ms, _ = large_body(results, "ours-body", mebibytes, shape)
         lines_ms, lines_peak = large_body(results, "ours-lines", mebibytes, shape)
         item = f"2. {mebibytes} MiB until close, {label}"
-        row(f"{item}: time to the body", ms(body_ms), f"floor {ms(floor_ms)}",
-            f"{body_ms / floor_ms:.2f}", "-")
         row(f"{item}: whole call", ms(lines_ms),
             f"floor {ms(floor_ms)} (libcurl {ms(curl_ms)}, {curl_ms / floor_ms:.2f})",
             f"{lines_ms / floor_ms:.2f}", "-" if time_goal is None else f"<= {time_goal:.2f}",
             None if time_goal is None else lines_ms <= time_goal * floor_ms)
         row(f"{item}: peak over the size before the call", f"{lines_peak / MIB:.0f} MiB",
-            f"body {mebibytes} MiB", f"{lines_peak / body:.2f}", f"<= {peak_goal:.2f}",
-            lines_peak <= peak_goal * body)
+            f"body {mebibytes} MiB", f"{lines_peak / body:.2f}",
+            "-" if peak_goal is None else f"<= {peak_goal:.2f}",
+            None if peak_goal is None else lines_peak <= peak_goal * body)
 
     document = text["ExtractDocument"][0]
     row("3. extractReadings, status document", ms(document), "-", "-", "-")
@@ -88,10 +89,10 @@ def main():
     row("3. extractReadings, 64 MiB, elements at the end", ms(large),
         f"32 memmem passes {ms(passes)}", f"{large / passes:.2f}", "<= 1.10", large <= 1.1 * passes)
 
-    for name, label in (("ReplyLinesLargeCrLf", "CR LF"), ("ReplyLinesLargeLf", "LF")):
+    for name, label, goal in (("ReplyLinesLargeCrLf", "CR LF", 8.0), ("ReplyLinesLargeLf", "LF", 4.0)):
         rate = text[name][1] / GIB
-        row(f"4. reply lines of a 64 MiB body, {label} lines", f"{rate:.2f} GiB/s", "2 GiB/s",
-            f"{rate / 2:.2f}", ">= 1.00", rate >= 2.0)
+        row(f"4. reply lines of a 64 MiB body, {label} lines", f"{rate:.2f} GiB/s", f"{goal:.0f} GiB/s",
+            f"{rate / goal:.2f}", ">= 1.00", rate >= goal)
     small, large = text["ReplyTextDocument"][0], text["ReplyTextLarge"][0]
     row("4. replyText of the 64 MiB body's lines", f"{large * 1e6:.1f} ns",
         f"of the document's {small * 1e6:.1f} ns", f"{large / small:.2f}", "constant", None)

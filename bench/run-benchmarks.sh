@@ -39,7 +39,7 @@ echo "large until-close bodies: floor, libcurl, ours, one process each" >&2
 for size_shape in 64:crlf 256:crlf 64:lf 256:lf 64:empty; do
   mebibytes="${size_shape%%:*}" shape="${size_shape##*:}"
   for run in 1 2 3 4 5 6 7 8 9; do
-    for client in floor curl ours-body ours-lines; do
+    for client in floor curl ours-lines; do
       "$programs/qx40_bench_large_body" "$client" "$mebibytes" "$shape" \
         >"$results/large-$client-$mebibytes-$shape-$run.txt"
     done

@@ -1,12 +1,13 @@
 #include "device/reply_bytes.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace device {
 namespace {
 
-// The fixed buffer's size, and the least a body's room grows by: memory follows what really
-// arrives, never the length that a header claims.
+// The fixed buffer's size: memory follows what really arrives, never the length that a header
+// claims.
 constexpr std::size_t kPieceSize = 64 * 1024;
 
 } // namespace
@@ -55,30 +56,24 @@ ReplyBytes::LineEnd ReplyBytes::readLine(std::string &line) {
   return *end_ == ReadStatus::timeout ? LineEnd::stalled : LineEnd::finished;
 }
 
-std::size_t ReplyBytes::appendRaw(ByteBuffer &body, std::uint64_t limit) {
+std::size_t ReplyBytes::appendRaw(LineSplitter &body, std::uint64_t limit) {
   dropPartner();
+  const auto most = static_cast<std::size_t>(std::min<std::uint64_t>(limit, SIZE_MAX));
   if (next_ < filled_) {
-    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(limit, filled_ - next_));
-    body.append(buffer_.get() + next_, count);
+    const std::size_t count = std::min(most, filled_ - next_);
+    body.append({buffer_.get() + next_, count});
     next_ += count;
     return count;
   }
   if (end_) {
     return 0;
   }
-  // Doubling keeps the number of moves small; room reserved but not yet written costs nothing.
-  if (body.capacity() == body.size()) {
-    body.reserve(body.size() + std::max(body.size(), kPieceSize));
-  }
-  const std::size_t size = body.size();
-  const auto room =
-      static_cast<std::size_t>(std::min<std::uint64_t>(limit, body.capacity() - size));
-  const ReadResult got = source_.read({body.data() + size, room});
+  const ReadResult got = source_.read(body.room(most));
   if (got.status != ReadStatus::data) {
     end_ = got.status;
     return 0;
   }
-  body.resize(size + got.size);
+  body.received(got.size);
   return got.size;
 }
 

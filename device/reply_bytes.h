@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/byte_source.h"
-#include "device/growing_buffer.h"
+#include "device/reply_lines.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +31,7 @@ public:
   // Appends to `body` what is buffered or arrives in one wait, at most `limit` (> 0) bytes;
   // returns how many were appended, 0 when the data ended. With nothing buffered the bytes are
   // read straight into the body's free room, which grows with what arrived, never with `limit`.
-  std::size_t appendRaw(ByteBuffer &body, std::uint64_t limit);
+  std::size_t appendRaw(LineSplitter &body, std::uint64_t limit);
   // Why the data ended; valid once readLine or appendRaw reported the end.
   ReadStatus endStatus() const { return *end_; }
 

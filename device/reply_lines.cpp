@@ -3,194 +3,55 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <limits>
+#include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace device {
 namespace {
 
-constexpr std::size_t kNarrowLimit = std::numeric_limits<std::uint32_t>::max();
+// Speed: the body is split in pieces of this size as it arrives, each while it is still in the
+// cache, 64 bytes at a time with few branches; figures are in docs/performance.md.
+constexpr std::size_t kSplitPiece = 128 * 1024;
+constexpr std::size_t kChunk = 64;
 
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
-
-// 0x80 in each byte of `word` that is zero, 0 in every other byte (exact: no carry crosses bytes).
-constexpr std::uint64_t zeroBytes(std::uint64_t word) {
-  return ~(((word & kLow7) + kLow7) | word | kLow7);
+// std::popcount without a library call: the x86-64 baseline has no POPCNT instruction.
+int bitCount(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555;
+  bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0f;
+  return static_cast<int>((bits * 0x0101010101010101) >> 56);
 }
 
-// The marks of CR and LF bytes in the eight bytes at `text`.
-std::uint64_t breakMarks(const char *text) {
-  std::uint64_t word;
-  std::memcpy(&word, text, 8);
-  return zeroBytes(word ^ (kOnes * '\r')) | zeroBytes(word ^ (kOnes * '\n'));
-}
-
-// Which of the eight bytes carries the first mark, in memory order.
-std::size_t firstMarked(std::uint64_t marks) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-  } else {
-    return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
-  }
-}
-
-std::uint64_t withoutFirst(std::uint64_t marks) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return marks & (marks - 1);
-  } else {
-    return marks & ~(std::uint64_t{1} << (63 - std::countl_zero(marks)));
-  }
-}
-
-// Where the body's lines start, and what it takes to make the reply text of it.
-struct BodyShape {
-  std::size_t loneBreaks = 0;    // lone CR or LF: each grows by one byte into CR LF
-  bool lastWithoutBreak = false; // CR LF is added after it
+// Which of the `count` (at most kChunk) bytes at `text` are CR and which LF, as bit masks.
+struct BreakMasks {
+  std::uint64_t cr = 0;
+  std::uint64_t lf = 0;
 };
 
-// Appends to a buffer through pointers that stay in registers: push_back's bookkeeping in memory
-// cost a fifth of the scan below. `finish` sets the buffer's size.
-template <class T> class Appender {
-public:
-  explicit Appender(GrowingBuffer<T> &buffer)
-      : buffer_(buffer), next_(buffer.data() + buffer.size()),
-        last_(buffer.data() + buffer.capacity()) {}
-
-  void push(T value) {
-    if (next_ == last_) {
-      grow();
+BreakMasks breakMasks(const char *text, std::size_t count) {
+  BreakMasks masks;
+#if defined(__SSE2__)
+  if (count == kChunk) {
+    for (std::size_t at = 0; at < kChunk; at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+      const auto mask = [&](char c) {
+        return std::uint64_t{static_cast<std::uint16_t>(
+                   _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))))}
+               << at;
+      };
+      masks.cr |= mask('\r');
+      masks.lf |= mask('\n');
     }
-    *next_++ = value;
+    return masks;
   }
-  void finish() { buffer_.resize(used()); }
-
-private:
-  std::size_t used() const { return static_cast<std::size_t>(next_ - buffer_.data()); }
-  void grow() {
-    const std::size_t size = used();
-    buffer_.resize(size);
-    buffer_.reserve(std::max<std::size_t>(2 * buffer_.capacity(), 1024));
-    next_ = buffer_.data() + size;
-    last_ = buffer_.data() + buffer_.capacity();
+#endif
+  for (std::size_t at = 0; at < count; ++at) {
+    masks.cr |= std::uint64_t{text[at] == '\r'} << at;
+    masks.lf |= std::uint64_t{text[at] == '\n'} << at;
   }
-
-  GrowingBuffer<T> &buffer_;
-  T *next_;
-  T *last_;
-};
-
-// Visits every CR and LF of the body in order, eight bytes at a time: one line of the module's
-// is some twenty bytes, so most words hold no break and cost a few operations.
-template <class Offset>
-BodyShape findStarts(const char *body, std::size_t size, GrowingBuffer<Offset> &starts) {
-  BodyShape shape;
-  Appender<Offset> lines(starts);
-  std::size_t lineStart = 0;
-  const auto lineBreakAt = [&](std::size_t at) {
-    if (at < lineStart) {
-      return; // the LF of a CR LF, taken with its CR
-    }
-    lines.push(static_cast<Offset>(lineStart));
-    if (body[at] == '\r' && at + 1 < size && body[at + 1] == '\n') {
-      lineStart = at + 2;
-    } else {
-      ++shape.loneBreaks;
-      lineStart = at + 1;
-    }
-  };
-  std::size_t word = 0;
-  for (; word + 8 <= size; word += 8) {
-    for (std::uint64_t marks = breakMarks(body + word); marks != 0; marks = withoutFirst(marks)) {
-      lineBreakAt(word + firstMarked(marks));
-    }
-  }
-  for (; word < size; ++word) {
-    if (body[word] == '\r' || body[word] == '\n') {
-      lineBreakAt(word);
-    }
-  }
-  if (lineStart < size) {
-    lines.push(static_cast<Offset>(lineStart));
-    shape.lastWithoutBreak = true;
-  }
-  lines.finish();
-  return shape;
-}
-
-// Copies `length` bytes, kSize to 2 kSize of them, as a first and a last group of kSize that may
-// overlap each other. Every byte is loaded before any is stored, so `from` and `to` may overlap.
-template <std::size_t kSize> void moveGroup(char *to, const char *from, std::size_t length) {
-  char head[kSize];
-  char tail[kSize];
-  std::memcpy(head, from, kSize);
-  std::memcpy(tail, from + length - kSize, kSize);
-  std::memcpy(to, head, kSize);
-  std::memcpy(to + length - kSize, tail, kSize);
-}
-
-// memmove for the short lines that make up most bodies, without the call and its dispatch; a
-// third of the time of building the lines of an LF body went into memmove before.
-void moveLine(char *to, const char *from, std::size_t length) {
-  if (length > 32) {
-    std::memmove(to, from, length);
-  } else if (length > 16) {
-    moveGroup<16>(to, from, length);
-  } else if (length >= 8) {
-    moveGroup<8>(to, from, length);
-  } else if (length >= 4) {
-    moveGroup<4>(to, from, length);
-  } else if (length > 0) {
-    // One to three bytes: first, middle and last cover them all.
-    const char first = from[0];
-    const char middle = from[length / 2];
-    const char last = from[length - 1];
-    to[0] = first;
-    to[length / 2] = middle;
-    to[length - 1] = last;
-  }
-}
-
-// Turns every lone break into CR LF in place, from the last line back, so each line moves once
-// and only towards the end; `starts` become the lines' places in the text. Lines before the first
-// lone break already stand where they belong and are left alone.
-template <class Offset>
-void rewriteBreaks(ByteBuffer &body, const BodyShape &shape, GrowingBuffer<Offset> &starts) {
-  const std::size_t bodySize = body.size();
-  body.resize(bodySize + shape.loneBreaks + (shape.lastWithoutBreak ? 2 : 0));
-  char *text = body.data();
-  std::size_t out = body.size();
-  std::size_t next = bodySize; // where the line after the current one started in the body
-  for (std::size_t index = starts.size(); index-- > 0;) {
-    const std::size_t start = starts[index];
-    std::size_t end = bodySize;
-    if (index + 1 < starts.size() || !shape.lastWithoutBreak) {
-      end = next - 1;
-      if (text[end] == '\n' && end > start && text[end - 1] == '\r') {
-        --end;
-      }
-    }
-    const std::size_t length = end - start;
-    out -= length + 2;
-    if (out != start) {
-      moveLine(text + out, text + start, length);
-      starts[index] = static_cast<Offset>(out);
-    }
-    text[out + length] = '\r';
-    text[out + length + 1] = '\n';
-    if (out == start) {
-      break;
-    }
-    next = start;
-  }
-}
-
-template <class Offset> void makeLines(ByteBuffer &body, GrowingBuffer<Offset> &starts) {
-  const BodyShape shape = findStarts(body.data(), body.size(), starts);
-  if (shape.loneBreaks != 0) {
-    rewriteBreaks(body, shape, starts);
-  } else if (shape.lastWithoutBreak) {
-    body.append("\r\n", 2);
-  }
+  return masks;
 }
 
 } // namespace
@@ -203,63 +64,186 @@ ReplyLines::ReplyLines(std::initializer_list<std::string_view> lines) {
 
 void ReplyLines::clear() {
   text_.clear();
-  narrowStarts_.clear();
-  wideStarts_.clear();
-  wide_ = false;
+  starts_.clear();
 }
 
 void ReplyLines::push_back(std::string_view line) {
-  if (!wide_ && text_.size() > kNarrowLimit) {
-    widen();
+  if (line.size() + 2 > kLargestText - text_.size()) {
+    throw std::bad_alloc();
   }
-  if (wide_) {
-    wideStarts_.push_back(text_.size());
-  } else {
-    narrowStarts_.push_back(static_cast<std::uint32_t>(text_.size()));
-  }
+  starts_.push_back(static_cast<std::uint32_t>(text_.size()));
   text_.append(line.data(), line.size());
   text_.append("\r\n", 2);
 }
 
-void ReplyLines::widen() {
-  wideStarts_.reserve(narrowStarts_.size() + 1);
-  for (std::size_t index = 0; index < narrowStarts_.size(); ++index) {
-    wideStarts_.push_back(narrowStarts_[index]);
-  }
-  narrowStarts_ = {};
-  wide_ = true;
-}
-
 bool operator==(const ReplyLines &a, const ReplyLines &b) {
   // Equal texts cut at equal places hold equal lines.
-  if (a.size() != b.size() || a.text() != b.text()) {
-    return false;
+  return a.text() == b.text() && a.starts_ == b.starts_;
+}
+
+LineSplitter::LineSplitter(std::size_t largestText) : largestText_(largestText) {}
+
+LineSplitter::LineSplitter(ByteBuffer arrived) : largestText_(kLargestText) {
+  if (arrived.size() > largestText_) {
+    throw std::bad_alloc();
   }
-  for (std::size_t index = 0; index < a.size(); ++index) {
-    if (a.startOf(index) != b.startOf(index)) {
-      return false;
+  lines_.text_ = std::move(arrived);
+}
+
+std::span<char> LineSplitter::room(std::size_t atMost) {
+  ByteBuffer &text = lines_.text_;
+  // Doubling keeps the number of moves small; room reserved but not yet written costs nothing.
+  if (text.capacity() == text.size()) {
+    text.reserve(text.size() + std::max(text.size(), kSplitPiece));
+  }
+  return {text.data() + text.size(),
+          std::min({atMost, text.capacity() - text.size(), kSplitPiece})};
+}
+
+void LineSplitter::received(std::size_t count) {
+  grow(count);
+  split(false);
+}
+
+void LineSplitter::append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::span<char> into = room(bytes.size());
+    std::memcpy(into.data(), bytes.data(), into.size());
+    received(into.size());
+    bytes.remove_prefix(into.size());
+  }
+}
+
+ReplyLines LineSplitter::finish() {
+  split(true);
+  ByteBuffer &text = lines_.text_;
+  GrowingBuffer<std::uint32_t> &starts = lines_.starts_;
+  if (!starts.empty() && starts[starts.size() - 1] == text.size()) {
+    starts.resize(starts.size() - 1); // a break at the very end begins no line
+  } else if (!starts.empty()) {
+    grow(2);
+    std::memcpy(text.data() + text.size() - 2, "\r\n", 2);
+  }
+  return std::move(lines_);
+}
+
+void LineSplitter::grow(std::size_t by) {
+  ByteBuffer &text = lines_.text_;
+  if (by > largestText_ - text.size()) {
+    throw std::bad_alloc();
+  }
+  text.resize(text.size() + by);
+}
+
+void LineSplitter::split(bool complete) {
+  const ByteBuffer &text = lines_.text_;
+  std::size_t end = text.size();
+  if (!complete && end > split_ && text[end - 1] == '\r') {
+    --end;
+  }
+  if (end == split_) {
+    return;
+  }
+  GrowingBuffer<std::uint32_t> &starts = lines_.starts_;
+  if (starts.empty()) {
+    starts.push_back(0);
+  }
+  // The line open before these bytes moves too, unless it is the first.
+  const std::size_t firstLine = starts.size() - 1;
+  const std::size_t loneBreaks = findBreaks(end);
+  if (loneBreaks != 0) {
+    rewriteBreaks(firstLine, end, loneBreaks);
+  }
+  split_ = end + loneBreaks;
+}
+
+// Notes where each line begun between split_ and `end` starts, at its place before any rewrite;
+// gives the number of lone breaks there. The byte before split_ is never a CR waiting for its
+// LF, so no break spans the two.
+std::size_t LineSplitter::findBreaks(std::size_t end) {
+  const char *text = lines_.text_.data();
+  GrowingBuffer<std::uint32_t> &starts = lines_.starts_;
+  std::size_t count = starts.size();
+  std::size_t loneBreaks = 0;
+  std::uint64_t crBefore = 0; // the last byte of the chunk before was a CR
+  for (std::size_t piece = split_; piece < end; piece += kSplitPiece) {
+    const std::size_t pieceEnd = std::min(end, piece + kSplitPiece);
+    // Room for a start at every byte, so that the loop writes them without a test each.
+    starts.resize(count + (pieceEnd - piece) + kChunk);
+    std::uint32_t *const first = starts.data();
+    std::uint32_t *next = first + count;
+    for (std::size_t chunk = piece; chunk < pieceEnd; chunk += kChunk) {
+      const std::size_t size = std::min(kChunk, pieceEnd - chunk);
+      const BreakMasks masks = breakMasks(text + chunk, size);
+      const std::uint64_t lfAfter = chunk + size < end && text[chunk + size] == '\n';
+      const std::uint64_t pairedCr = masks.cr & ((masks.lf >> 1) | (lfAfter << (kChunk - 1)));
+      const std::uint64_t pairedLf = masks.lf & ((masks.cr << 1) | crBefore);
+      crBefore = masks.cr >> (kChunk - 1);
+      // A line ends at every LF and at every CR without its LF; the next one starts after it.
+      std::uint64_t ends = masks.lf | (masks.cr & ~pairedCr);
+      loneBreaks += static_cast<std::size_t>(bitCount(ends & ~pairedLf));
+      // The first eight starts are written whatever their number: a chunk of the module's
+      // 20-byte lines holds about three.
+      const int found = bitCount(ends);
+      const auto base = static_cast<std::uint32_t>(chunk + 1);
+      for (int start = 0; start < 8 || start < found; ++start) {
+        next[start] = base + static_cast<std::uint32_t>(std::countr_zero(ends));
+        ends &= ends - 1;
+      }
+      next += found;
     }
+    count = static_cast<std::size_t>(next - first);
   }
-  return true;
+  starts.resize(count);
+  return loneBreaks;
+}
+
+// Turns every lone break before `end` into CR LF in place, from the last line back, so each line
+// moves once and only towards the end; the starts from `firstLine` on become the lines' places.
+// The lines before the first lone break already stand where they belong and are left alone.
+void LineSplitter::rewriteBreaks(std::size_t firstLine, std::size_t end, std::size_t loneBreaks) {
+  ByteBuffer &body = lines_.text_;
+  const bool crWaits = end < body.size();
+  grow(loneBreaks);
+  char *text = body.data();
+  GrowingBuffer<std::uint32_t> &starts = lines_.starts_;
+  // The open line has no break yet, and moves by all of them.
+  std::size_t next = starts[starts.size() - 1]; // where the line after the current one started
+  std::size_t out = next + loneBreaks;
+  std::memmove(text + out, text + next, end - next);
+  starts[starts.size() - 1] = static_cast<std::uint32_t>(out);
+  for (std::size_t index = starts.size() - 1; index-- > firstLine;) {
+    const std::size_t start = starts[index];
+    std::size_t lineEnd = next - 1;
+    if (text[lineEnd] == '\n' && lineEnd > start && text[lineEnd - 1] == '\r') {
+      --lineEnd;
+    }
+    const std::size_t length = lineEnd - start;
+    out -= length + 2;
+    if (out != start) {
+      std::memmove(text + out, text + start, length);
+      starts[index] = static_cast<std::uint32_t>(out);
+    }
+    text[out + length] = '\r';
+    text[out + length + 1] = '\n';
+    if (out == start) {
+      break;
+    }
+    next = start;
+  }
+  if (crWaits) {
+    text[end + loneBreaks] = '\r';
+  }
 }
 
 ReplyLines bodyLines(ByteBuffer body) {
-  ReplyLines lines;
-  // The text is at most twice the body (every byte a lone break) and two more.
-  lines.wide_ = body.size() > (kNarrowLimit - 2) / 2;
-  if (lines.wide_) {
-    makeLines(body, lines.wideStarts_);
-  } else {
-    makeLines(body, lines.narrowStarts_);
-  }
-  lines.text_ = std::move(body);
-  return lines;
+  return LineSplitter(std::move(body)).finish();
 }
 
 ReplyLines bodyLines(std::string_view body) {
-  ByteBuffer copy;
-  copy.append(body.data(), body.size());
-  return bodyLines(std::move(copy));
+  LineSplitter splitter;
+  splitter.append(body);
+  return splitter.finish();
 }
 
 } // namespace device

@@ -7,10 +7,16 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
+#include <span>
 #include <string_view>
 #include <utility>
 
 namespace device {
+
+// The most bytes a reply text holds, so that a line starts at a 32-bit position: four bytes a line
+// keep a body of short lines small. A longer text is refused as exhausted memory (std::bad_alloc).
+inline constexpr std::size_t kLargestText = std::numeric_limits<std::uint32_t>::max();
 
 // The lines of a reply body, held as the reply text itself (every line followed by CR LF) in one
 // block, plus where each line starts. A line is a view into that text, without its CR LF.
@@ -65,11 +71,11 @@ public:
   ReplyLines() = default;
   ReplyLines(std::initializer_list<std::string_view> lines);
 
-  std::size_t size() const { return wide_ ? wideStarts_.size() : narrowStarts_.size(); }
+  std::size_t size() const { return starts_.size(); }
   bool empty() const { return size() == 0; }
   std::string_view operator[](std::size_t index) const {
-    const std::size_t start = startOf(index);
-    const std::size_t end = index + 1 < size() ? startOf(index + 1) : text_.size();
+    const std::size_t start = starts_[index];
+    const std::size_t end = index + 1 < size() ? starts_[index + 1] : text_.size();
     return {text_.data() + start, end - start - 2};
   }
   const_iterator begin() const { return {this, 0}; }
@@ -85,27 +91,47 @@ public:
   friend bool operator==(const ReplyLines &a, const ReplyLines &b);
 
 private:
-  friend ReplyLines bodyLines(ByteBuffer body);
-
-  std::size_t startOf(std::size_t index) const {
-    return wide_ ? static_cast<std::size_t>(wideStarts_[index]) : narrowStarts_[index];
-  }
-  void widen();
+  friend class LineSplitter;
 
   ByteBuffer text_;
-  // Four bytes a line while every start fits, which is what keeps a body of short lines small;
-  // eight once the text outgrows them.
-  GrowingBuffer<std::uint32_t> narrowStarts_;
-  GrowingBuffer<std::uint64_t> wideStarts_;
-  bool wide_ = false;
+  GrowingBuffer<std::uint32_t> starts_;
 };
 
 static_assert(std::random_access_iterator<ReplyLines::const_iterator>);
 
-// Cuts a body at every CR LF, lone CR and lone LF (so LF CR is two breaks). A last line without
-// a break is kept; a break at the very end adds no empty line; an empty body gives no lines.
-// A body whose breaks are all CR LF becomes the reply text as it is; any other is rewritten in
-// its own block, in one pass.
+// Cuts a body into lines piece by piece as it arrives, at every CR LF, lone CR and lone LF (so LF
+// CR is two breaks). A last line without a break is kept; a break at the very end adds no empty
+// line; an empty body gives no lines. The pieces become the reply text where they arrived: a
+// piece whose breaks are all CR LF stays as it is, any other is rewritten in place.
+class LineSplitter {
+public:
+  // `largestText` below kLargestText only to try the refusal on small bodies.
+  explicit LineSplitter(std::size_t largestText = kLargestText);
+  // Bytes that arrived already, split as one piece.
+  explicit LineSplitter(ByteBuffer arrived);
+
+  // Free room after the text for the next piece: at least one byte, at most `atMost` (> 0).
+  std::span<char> room(std::size_t atMost);
+  // The first `count` bytes of the room have been written.
+  void received(std::size_t count);
+  void append(std::string_view bytes);
+  // The body is complete.
+  ReplyLines finish();
+
+private:
+  void grow(std::size_t by);
+  // Splits what arrived since the last call; a CR at the very end waits for the byte after it
+  // unless the body is complete.
+  void split(bool complete);
+  std::size_t findBreaks(std::size_t end);
+  void rewriteBreaks(std::size_t firstLine, std::size_t end, std::size_t loneBreaks);
+
+  ReplyLines lines_;
+  std::size_t largestText_;
+  std::size_t split_ = 0; // the text before this is final
+};
+
+// The lines of a whole body (see LineSplitter).
 ReplyLines bodyLines(ByteBuffer body);
 ReplyLines bodyLines(std::string_view body);
 

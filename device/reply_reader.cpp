@@ -11,7 +11,7 @@ namespace device {
 namespace {
 
 using LineEnd = ReplyBytes::LineEnd;
-using Body = std::optional<ByteBuffer>;
+using Body = std::optional<ReplyLines>;
 
 // Reads the next line that is not empty; stops early at the end of the data.
 LineEnd readFilledLine(ReplyBytes &bytes, std::string &line) {
@@ -22,16 +22,16 @@ LineEnd readFilledLine(ReplyBytes &bytes, std::string &line) {
   return end;
 }
 
-Body untilClose(ReplyBytes &bytes, ByteBuffer body) {
+Body untilClose(ReplyBytes &bytes, LineSplitter &body) {
   while (bytes.appendRaw(body, std::numeric_limits<std::uint64_t>::max()) != 0) {
   }
   if (bytes.endStatus() == ReadStatus::timeout) {
     return std::nullopt;
   }
-  return body;
+  return body.finish();
 }
 
-bool appendExactly(ReplyBytes &bytes, ByteBuffer &body, std::uint64_t count) {
+bool appendExactly(ReplyBytes &bytes, LineSplitter &body, std::uint64_t count) {
   while (count != 0) {
     const std::size_t got = bytes.appendRaw(body, count);
     if (got == 0) {
@@ -43,15 +43,15 @@ bool appendExactly(ReplyBytes &bytes, ByteBuffer &body, std::uint64_t count) {
 }
 
 Body byLength(ReplyBytes &bytes, std::uint64_t length) {
-  ByteBuffer body;
+  LineSplitter body;
   if (!appendExactly(bytes, body, length)) {
     return std::nullopt;
   }
-  return body;
+  return body.finish();
 }
 
 Body byChunks(ReplyBytes &bytes) {
-  ByteBuffer body;
+  LineSplitter body;
   std::string line;
   for (;;) {
     const LineEnd end = readFilledLine(bytes, line);
@@ -60,7 +60,7 @@ Body byChunks(ReplyBytes &bytes) {
     }
     const auto size = chunkSize(line);
     if (!size || *size == 0) {
-      return body;
+      return body.finish();
     }
     if (!appendExactly(bytes, body, *size)) {
       return std::nullopt;
@@ -70,7 +70,7 @@ Body byChunks(ReplyBytes &bytes) {
 
 } // namespace
 
-Body readReplyBody(ByteSource &source) {
+Body readReplyLines(ByteSource &source) {
   ReplyBytes bytes(source);
   std::string line;
   int code = 0;
@@ -82,9 +82,9 @@ Body readReplyBody(ByteSource &source) {
     if (!isStatusLine(line)) {
       // No status line and no headers: everything, this line first, is body until the end.
       line += "\r\n";
-      ByteBuffer body;
-      body.append(line.data(), line.size());
-      return untilClose(bytes, std::move(body));
+      LineSplitter body;
+      body.append(line);
+      return untilClose(bytes, body);
     }
     if (end != LineEnd::terminator) {
       return std::nullopt;
@@ -112,7 +112,7 @@ Body readReplyBody(ByteSource &source) {
   }
 
   if (code == 204 || code == 304) {
-    return ByteBuffer();
+    return ReplyLines();
   }
   if (framing.chunked) {
     return byChunks(bytes);
@@ -120,7 +120,8 @@ Body readReplyBody(ByteSource &source) {
   if (framing.length) {
     return byLength(bytes, *framing.length);
   }
-  return untilClose(bytes, ByteBuffer());
+  LineSplitter body;
+  return untilClose(bytes, body);
 }
 
 } // namespace device

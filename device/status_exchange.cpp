@@ -27,24 +27,24 @@ bool StatusExchange::exchange(const std::string &url, ReplyLines &lines,
   if (!fitsRequestLine(parts)) {
     return false;
   }
-  std::optional<ByteBuffer> body;
+  std::optional<ReplyLines> received;
   try {
     SocketSource connection(io_, {dataWait_, deadline});
     if (!connection.connect(parts.host, parts.port) || !connection.send(composeRequest(parts))) {
       return false;
     }
-    body = readReplyBody(connection);
-    if (body) {
+    received = readReplyLines(connection);
+    if (received) {
       connection.finish();
     }
   } catch (const std::system_error &) {
     // The system refused a resource (a descriptor): no exchange took place.
     return false;
   }
-  if (!body) {
+  if (!received) {
     return false;
   }
-  lines = bodyLines(std::move(*body));
+  lines = std::move(*received);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -86,9 +87,56 @@ TEST(ReplyLinesAgainstPlainSplit, AgreeOnRandomBodiesWholeAndArrivingInPieces) {
 
     testsupport::MemorySource source("HTTP/1.0 200 OK\r\n\r\n" + body, device::ReadStatus::closed,
                                      1 + random() % 9000);
-    auto received = device::readReplyBody(source);
+    const auto received = device::readReplyLines(source);
     ASSERT_TRUE(received);
-    expectPlainLines(device::bodyLines(std::move(*received)), body);
+    expectPlainLines(*received, body);
+  }
+}
+
+// Pieces that end where a break's partner may still come, fed to the split as they arrive.
+TEST(ReplyLinesInPieces, BreaksAcrossPiecesCountAsInOneBody) {
+  const std::vector<std::vector<std::string>> pieceLists = {
+      {"a\r", "\nb"},     {"a\n", "\rb"},    {"a\r", "b\r"}, {"a\r", "\r\n", "\n"},
+      {"\r", "\n", "\r"}, {"ab\r\n", "c\n"}, {"a", "b", ""}, {"a\n\n", "\r", "\r\nb"},
+  };
+  for (const auto &pieces : pieceLists) {
+    device::LineSplitter splitter;
+    std::string body;
+    for (const std::string &piece : pieces) {
+      splitter.append(piece);
+      body += piece;
+    }
+    SCOPED_TRACE(testing::PrintToString(body));
+    expectPlainLines(splitter.finish(), body);
+  }
+}
+
+// Lines start at 32-bit positions: a text that would outgrow them is refused as exhausted memory,
+// tried here on a smaller limit. Lone breaks that grow into CR LF count too.
+TEST(ReplyLinesInPieces, TextBeyondTheLargestIsRefused) {
+  const struct {
+    std::string body;
+    std::size_t limit;
+    bool fits;
+  } cases[] = {
+      {"abcdefgh\r\n", 10, true}, {"abcdefgh\r\nx", 10, false}, {"abcdefgh\n", 10, true},
+      {"abcdefghi\n", 10, false}, {"abcdefgh", 10, true},       {"abcdefghi", 10, false},
+      {"\n\n\n\n\n", 10, true},   {"\n\n\n\n\n\n", 10, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.body));
+    device::LineSplitter splitter(c.limit);
+    if (c.fits) {
+      splitter.append(c.body);
+      expectPlainLines(splitter.finish(), c.body);
+    } else {
+      EXPECT_THROW(
+          {
+            splitter.append(c.body);
+            splitter.finish();
+          },
+          std::bad_alloc);
+    }
   }
 }
 

@@ -150,7 +150,7 @@ class ReplyReader : public testing::TestWithParam<std::tuple<ReplyCase, std::siz
 TEST_P(ReplyReader, JudgesReply) {
   const auto &[reply, pieceSize] = GetParam();
   MemorySource source(reply.bytes, reply.end, pieceSize);
-  EXPECT_EQ(testsupport::readBodyText(source), reply.body);
+  EXPECT_EQ(testsupport::readReplyText(source), testsupport::replyTextOf(reply.body));
   if (reply.end == kStall && reply.body) {
     EXPECT_EQ(source.readsAfterEnd(), 0) << "a complete reply waited for more data";
   }
@@ -183,7 +183,7 @@ TEST(ReplyReaderLargeBody, KeepsEveryByteAcrossPieces) {
   };
   for (const auto &reply : replies) {
     MemorySource source(reply.bytes, reply.end, 70000);
-    EXPECT_EQ(testsupport::readBodyText(source), body);
+    EXPECT_EQ(testsupport::readReplyText(source), testsupport::replyTextOf(body));
   }
 }
 

@@ -59,7 +59,8 @@ TEST_F(TurkishLocale, HeaderNamesAndValuesFoldOnlyAsciiLetters) {
   };
   for (const auto &reply : replies) {
     testsupport::MemorySource source(reply.bytes, ReadStatus::timeout);
-    EXPECT_EQ(testsupport::readBodyText(source), reply.body) << reply.bytes;
+    EXPECT_EQ(testsupport::readReplyText(source), testsupport::replyTextOf(reply.body))
+        << reply.bytes;
   }
 }
 

@@ -224,6 +224,22 @@ TEST(ExporterServer, ProbesOfOneModuleShareOneExchange) {
   EXPECT_EQ(module.connections(), 2);
 }
 
+// A probe that joins a running exchange still ends within its own scrape's budget.
+TEST(ExporterServer, AJoiningProbeKeepsItsOwnBudget) {
+  ScriptedServer module({testsupport::pause(3s),
+                         testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
+  const RunningExporter exporter(modules({moduleEntry("plant", module.port())}), testEnvironment);
+  auto first = std::async(std::launch::async, [&] { return exporter.get("/probe?target=plant"); });
+  awaitConnection(module);
+  const auto start = std::chrono::steady_clock::now();
+  const auto hurried =
+      exporter.get("/probe?target=plant", {"X-Prometheus-Scrape-Timeout-Seconds: 1"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms) << "its budget is 0.5 s";
+  EXPECT_TRUE(contains(hurried.body, "qx40_probe_outcome{outcome=\"unreachable\"} 1\n"));
+  EXPECT_TRUE(contains(first.get().body, "qx40_probe_success 1\n"));
+  EXPECT_EQ(module.connections(), 1);
+}
+
 TEST(ExporterServer, AStalledModuleHoldsOnlyItsOwnProbe) {
   ScriptedServer stalled({testsupport::hold()});
   ScriptedServer healthy(

@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   reply += "\r\n";
   reply += body;
   fuzz::SplitSource source(reply, pieceSizes, device::ReadStatus::closed);
-  auto received = device::readReplyBody(source);
-  fuzz::require(received.has_value(), "a complete reply gives its body");
-  const device::ReplyLines arrived = device::bodyLines(std::move(*received));
+  const auto received = device::readReplyLines(source);
+  fuzz::require(received.has_value(), "a complete reply gives its lines");
+  const device::ReplyLines &arrived = *received;
   requirePlain(arrived, plain, plainText);
   fuzz::require(arrived == whole, "lines compare equal however the bytes arrived");
 

@@ -17,7 +17,7 @@
 namespace {
 
 using device::ReadStatus;
-using Body = std::optional<device::ByteBuffer>;
+using Body = std::optional<device::ReplyLines>;
 
 constexpr ReadStatus kEnds[] = {ReadStatus::closed, ReadStatus::reset, ReadStatus::timeout};
 constexpr std::string_view kWhole;
@@ -51,14 +51,15 @@ Script parse(std::string_view input) {
 
 Body readSplit(std::string_view reply, std::string_view pieceSizes, ReadStatus end) {
   fuzz::SplitSource source(reply, pieceSizes, end);
-  Body body = device::readReplyBody(source);
+  Body body = device::readReplyLines(source);
   fuzz::require(!source.askedForNothing(), "every read offers room for at least one byte");
   fuzz::require(source.readsAfterEnd() <= 1, "the end of the data is waited for only once");
   fuzz::require(end != ReadStatus::timeout || !body || source.readsAfterEnd() == 0,
                 "a complete reply never waits for more data");
-  // Memory follows what arrived: a body holds received bytes, plus at most the CR LF that ends
-  // the first line of a reply without status line.
-  fuzz::require(!body || body->size() <= reply.size() + 2, "the body grows only with the bytes");
+  // Memory follows what arrived: the text holds received bytes, each break as CR LF, plus at
+  // most the CR LF that ends the first line of a reply without status line and the last line.
+  fuzz::require(!body || device::replyText(*body).size() <= 2 * reply.size() + 4,
+                "the text grows only with the bytes");
   return body;
 }
 

@@ -4,12 +4,19 @@
 
 namespace testsupport {
 
-std::optional<std::string> readBodyText(device::ByteSource &source) {
-  const auto body = device::readReplyBody(source);
+std::optional<std::string> readReplyText(device::ByteSource &source) {
+  const auto lines = device::readReplyLines(source);
+  if (!lines) {
+    return std::nullopt;
+  }
+  return std::string(device::replyText(*lines));
+}
+
+std::optional<std::string> replyTextOf(const std::optional<std::string> &body) {
   if (!body) {
     return std::nullopt;
   }
-  return std::string(device::view(*body));
+  return std::string(device::replyText(device::bodyLines(*body)));
 }
 
 } // namespace testsupport

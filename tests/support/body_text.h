@@ -7,8 +7,10 @@
 
 namespace testsupport {
 
-// The reply reader's body as text, which compares and prints plainly; empty when the reader
-// gave none.
-std::optional<std::string> readBodyText(device::ByteSource &source);
+// The reply reader's lines as their reply text, which compares and prints plainly; empty when
+// the reader gave none.
+std::optional<std::string> readReplyText(device::ByteSource &source);
+// The reply text of a body, or nothing for none.
+std::optional<std::string> replyTextOf(const std::optional<std::string> &body);
 
 } // namespace testsupport

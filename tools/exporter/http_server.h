@@ -15,6 +15,8 @@ struct ServerLimits {
   unsigned connections = 2048;      // open at once; Prometheus keeps one idle per target
   unsigned idleSeconds = 120;       // a connection with no traffic for this long is closed
   std::size_t requestBytes = 16384; // the request head, and apart from it any body
+  // A thread per connection, and a site of a thousand modules keeps a thousand connections:
+  // small stacks keep their address space small (only the pages a thread touches count).
   std::size_t threadStack = 512 * 1024;
 };
 
@@ -23,7 +25,6 @@ struct ServerLimits {
 class HttpServer {
 public:
   using Handler = std::function<HttpResponse(const HttpRequest &, WorkerExchange &)>;
-  using LogLine = std::function<void(std::string_view)>;
 
   // Serves on `socket`, which it takes over. Throws std::runtime_error when the server does not
   // start.
