@@ -126,7 +126,9 @@ class Processes:
         return wait_for(f"{name} to listen", found)
 
     def stop_all(self):
-        for _, child, log in reversed(self.children):
+        """Ends every child; gives those that did not stop cleanly, with their exit status."""
+        unclean = []
+        for name, child, log in reversed(self.children):
             if child.poll() is None:
                 child.terminate()
                 try:
@@ -135,6 +137,9 @@ class Processes:
                     child.kill()
                     child.wait()
             log.close()
+            if child.returncode != 0:
+                unclean.append((name, child.returncode))
+        return unclean
 
 
 def write_private(path, text):
@@ -302,6 +307,9 @@ def run(sim, exporter, reader, prometheus, scratch):
 
         unparsed = by_instance(api_port, "qx40_probe_unparsed_values")
         check(all(unparsed.get(name) == "0" for name in replayed), f"unparsed values {unparsed}")
+        # A sanitizer's finding at exit shows here.
+        unclean = processes.stop_all()
+        check(not unclean, f"children that did not stop cleanly on SIGTERM: {unclean}")
         print(f"{len(modules)} modules and the exporter up in Prometheus; every value as "
               "qx40-read reads it")
     finally:
