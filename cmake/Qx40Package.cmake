@@ -1,6 +1,7 @@
-# `cpack` in the build directory makes two Debian packages in one run: qx40-monitor (the
-# window with its menu entry, icons, metadata and manual page) and qx40-sim (the module
-# simulator, for trying the monitor or one's own scripts without the hardware).
+# `cpack` in the build directory makes the Debian packages in one run: qx40-monitor (the
+# window with its menu entry, icons, metadata and manual page), qx40-sim (the module
+# simulator, for trying the monitor or one's own scripts without the hardware) and
+# qx40-exporter (the Prometheus exporter with its systemd unit).
 include(GNUInstallDirs)
 
 set(CPACK_GENERATOR "DEB")
@@ -8,6 +9,9 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL monitor)
 if(QX40_BUILD_TOOLS)
   list(APPEND CPACK_COMPONENTS_ALL sim)
+endif()
+if(TARGET qx40-exporter)
+  list(APPEND CPACK_COMPONENTS_ALL exporter)
 endif()
 set(CPACK_PACKAGE_VENDOR "QX-40 Monitor authors")
 set(CPACK_PACKAGE_CONTACT "QX-40 Monitor authors <qx40-monitor@example.org>")
@@ -42,6 +46,22 @@ delays, stalls and resets, and a record of every reading served.
 It lets one try QX-40 Monitor, or test one's own scripts against the module's
 protocol, without the hardware.]])
 
+set(CPACK_DEBIAN_EXPORTER_PACKAGE_NAME "qx40-exporter")
+set(CPACK_DEBIAN_EXPORTER_PACKAGE_SUGGESTS "prometheus")
+set(CPACK_DEBIAN_EXPORTER_DESCRIPTION [[Prometheus exporter for QX-40 network input modules
+qx40-exporter serves the inputs of Orvane QX-40 network input modules to
+Prometheus, the way Prometheus's own exporters serve devices: each scrape of
+/probe?target=NAME reads the configured module NAME once and answers with
+the name, state, counter and value of every input, and whether the module
+could be read, refused the password or sent something else.
+
+The package holds the program, a hardened systemd unit, an example
+configuration and alert rules for Prometheus.]])
+# The example configuration is the administrator's to edit.
+set(qx40_exporter_conffiles "${PROJECT_BINARY_DIR}/package/qx40-exporter/conffiles")
+file(WRITE "${qx40_exporter_conffiles}" "/etc/qx40-exporter/qx40-exporter.yml\n")
+set(CPACK_DEBIAN_EXPORTER_PACKAGE_CONTROL_EXTRA "${qx40_exporter_conffiles}")
+
 # The copyright file (Debian's machine-readable form) carries the text of LICENSE below its
 # copyright line, each line indented and empty lines as " .".
 file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" qx40_license_lines)
@@ -65,6 +85,9 @@ endfunction()
 qx40_package_documents(qx40-monitor monitor)
 if(QX40_BUILD_TOOLS)
   qx40_package_documents(qx40-sim sim)
+endif()
+if(TARGET qx40-exporter)
+  qx40_package_documents(qx40-exporter exporter)
 endif()
 
 include(CPack)

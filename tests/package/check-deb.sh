@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Builds both Debian packages from a finished build in one cpack run and checks them as Debian
-# and a user would: lintian on both, the menu entry and the software-centre metadata through
+# Builds the Debian packages from a finished build in one cpack run and checks them as Debian
+# and a user would: lintian on all, the menu entry and the software-centre metadata through
 # their validators, the files each package holds, one version throughout, and each program
-# started from a scratch root into which both packages are unpacked.
+# started from a scratch root into which the packages are unpacked. The exporter's package is
+# checked when the build has the exporter.
 # Usage: check-deb.sh BUILD_DIR
 set -euo pipefail
 build="$1"
 work="$(mktemp -d)"
 sim_pid=""
+exporter_pid=""
 cleanup() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
+  local pid
+  for pid in $exporter_pid $sim_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -28,11 +31,19 @@ have() {
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
 monitor_deb="$(ls "$work"/out/qx40-monitor_*.deb)"
 sim_deb="$(ls "$work"/out/qx40-sim_*.deb)"
+debs=("$monitor_deb" "$sim_deb")
+exporter_deb=""
+if [ -x "$build/tools/exporter/qx40-exporter" ]; then
+  exporter_deb="$(ls "$work"/out/qx40-exporter_*.deb)"
+  debs+=("$exporter_deb")
+fi
 version="$(dpkg-deb -f "$monitor_deb" Version)"
-[ "$(dpkg-deb -f "$sim_deb" Version)" = "$version" ] || fail "the two packages' versions differ"
+for deb in "${debs[@]}"; do
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the packages' versions differ"
+done
 
 if have lintian "Debian's package checks" lintian; then
-  lintian --fail-on error,warning "$monitor_deb" "$sim_deb" ||
+  lintian --fail-on error,warning "${debs[@]}" ||
     fail "lintian finds errors or warnings in the packages (above)"
 fi
 
@@ -61,10 +72,23 @@ holds "$monitor_deb" usr/bin/qx40-monitor usr/share/applications/qx40-monitor.de
   usr/share/doc/qx40-monitor/copyright usr/share/doc/qx40-monitor/changelog.gz
 holds "$sim_deb" usr/bin/qx40-sim usr/share/man/man1/qx40-sim.1.gz \
   usr/share/doc/qx40-sim/copyright usr/share/doc/qx40-sim/changelog.gz
+if [ -n "$exporter_deb" ]; then
+  holds "$exporter_deb" usr/bin/qx40-exporter usr/share/man/man1/qx40-exporter.1.gz \
+    usr/lib/systemd/system/qx40-exporter.service etc/qx40-exporter/qx40-exporter.yml \
+    usr/share/doc/qx40-exporter/examples/qx40-alerts.yml \
+    usr/share/doc/qx40-exporter/copyright usr/share/doc/qx40-exporter/changelog.gz
+  case "$(dpkg-deb -f "$exporter_deb" Depends)" in
+    *libmicrohttpd*) ;;
+    *) fail "qx40-exporter does not depend on libmicrohttpd" ;;
+  esac
+  [ "$(dpkg-deb --ctrl-tarfile "$exporter_deb" | tar -xOf - ./conffiles)" = \
+    /etc/qx40-exporter/qx40-exporter.yml ] || fail "the exporter's configuration is no conffile"
+fi
 
 root="$work/root"
-dpkg-deb -x "$monitor_deb" "$root"
-dpkg-deb -x "$sim_deb" "$root"
+for deb in "${debs[@]}"; do
+  dpkg-deb -x "$deb" "$root"
+done
 
 if have desktop-file-validate "the menu entry check" desktop-file-utils; then
   hints="$(desktop-file-validate "$root/usr/share/applications/qx40-monitor.desktop" 2>&1)" ||
@@ -81,11 +105,13 @@ fi
 grep -q "<release version=\"$version\"" \
   "$root/usr/share/metainfo/io.github.qx40monitor.Monitor.metainfo.xml" ||
   fail "the metadata does not name release $version"
-for program in qx40-monitor qx40-read qx40-sim; do
+programs=(qx40-read qx40-sim)
+[ -z "$exporter_deb" ] || programs+=(qx40-exporter)
+for program in qx40-monitor "${programs[@]}"; do
   zcat "$root/usr/share/man/man1/$program.1.gz" | head -n 1 | grep -qF "\"$program $version\"" ||
     fail "the manual page of $program does not carry version $version"
 done
-for program in qx40-read qx40-sim; do
+for program in "${programs[@]}"; do
   said="$("$root/usr/bin/$program" --version)"
   [ "$said" = "$program $version" ] || fail "$program --version says '$said'"
 done
@@ -116,4 +142,47 @@ csv="$(QX40_PASSWORD=pelto timeout 10 "$root/usr/bin/qx40-read" --format csv 127
   fail "the packaged qx40-read failed against the packaged simulator"
 [ "$(wc -l <<<"$csv")" -eq 33 ] || fail "the packaged qx40-read printed: $csv"
 
-echo "packages ok: $(basename "$monitor_deb") $(basename "$sim_deb")"
+if [ -n "$exporter_deb" ]; then
+  unit="$root/usr/lib/systemd/system/qx40-exporter.service"
+  if have systemd-analyze "the unit check" systemd; then
+    # A copy that starts the unpacked program; the manual page is not installed here.
+    mkdir "$work/unit"
+    sed "s|/usr/bin/qx40-exporter|$root/usr/bin/qx40-exporter|" "$unit" \
+      >"$work/unit/qx40-exporter.service"
+    hints="$(systemd-analyze verify "$work/unit/qx40-exporter.service" 2>&1 |
+      grep -v "'man qx40-exporter(1)' failed")" || true
+    [ -z "$hints" ] || fail "systemd-analyze verify: $hints"
+  fi
+  for setting in DynamicUser=yes ProtectSystem=strict ProtectHome=yes PrivateTmp=yes \
+    NoNewPrivileges=yes CapabilityBoundingSet= \
+    "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX" "ExecReload=/bin/kill -HUP \$MAINPID"; do
+    grep -qxF "$setting" "$unit" || fail "the exporter's unit lacks $setting"
+  done
+
+  # The packaged exporter, with the packaged example configuration and one module of its own
+  # added, probes the simulator started above.
+  config="$work/exporter.yml"
+  sed 's/^modules: {}$/modules:/' "$root/etc/qx40-exporter/qx40-exporter.yml" >"$config"
+  printf '  sim:\n    address: 127.0.0.1\n    port: %s\n    password_env: QX40_SIM_PW\n' \
+    "$port" >>"$config"
+  chmod 600 "$config"
+  QX40_SIM_PW=pelto "$root/usr/bin/qx40-exporter" --config.file="$config" \
+    --web.listen-address=127.0.0.1:0 >"$work/exporter.log" 2>&1 &
+  exporter_pid=$!
+  exporter_port=""
+  for _ in $(seq 50); do
+    exporter_port="$(sed -n 's/^qx40-exporter: listening on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "$work/exporter.log")"
+    [ -n "$exporter_port" ] && break
+    kill -0 "$exporter_pid" 2>/dev/null ||
+      fail "the packaged exporter did not start: $(cat "$work/exporter.log")"
+    sleep 0.1
+  done
+  [ -n "$exporter_port" ] || fail "the packaged exporter did not say where it listens"
+  metrics="$(timeout 10 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"
+    printf "GET /probe?target=sim HTTP/1.0\r\n\r\n" >&3
+    cat <&3' _ "$exporter_port")" || fail "no reply from the packaged exporter"
+  grep -q '^qx40_probe_success 1$' <<<"$metrics" ||
+    fail "the packaged exporter did not read the packaged simulator: $metrics"
+fi
+
+echo "packages ok:" "${debs[@]##*/}"

@@ -15,10 +15,11 @@ fi
 [ "$#" -ge 2 ] || exit 0
 program="$2"
 
-# "-h, --name VALUE  text" -> "--name VALUE"
+# "-h, --name VALUE  text" -> "--name VALUE"; also CLI11's "-h,--name" and "--name VALUE=default"
+# and Prometheus-style names such as "--web.listen-address HOST:PORT".
 long_options() {
-  grep -oE '^(-[A-Za-z], )?--[a-z][a-z0-9-]*([ =][A-Z][A-Z0-9_]*)?( |$)' |
-    sed -E -e 's/^-[A-Za-z], //' -e 's/ $//' | sort
+  grep -oE '^(-[A-Za-z], ?)?--[a-z][a-z0-9.-]*([ =][A-Z][A-Z0-9_:]*)?( |=|$)' |
+    sed -E -e 's/^-[A-Za-z], ?//' -e 's/[ =]$//' | sort
 }
 
 help_options="$("$program" --help | sed -n -E 's/^[[:space:]]+(-)/\1/p' | long_options)"

@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""A site for qx40-exporter: 1,000 simulated modules (one qx40-sim process) probed by Debian's
+Prometheus at a 1 s interval for a minute, then the same with 100 of them stalled; between the
+two, the bare exchange (qx40_bench_exporter_bare_probe) against the same modules. The stalled
+modules are a second qx40-sim process, so that holding their connections costs the healthy
+modules' simulator nothing and only the exporter is measured. Everything on loopback; every
+child ended by its process id at the end.
+
+Prints, and writes to RESULTS/exporter-site.json: the exporter's CPU time per probe and the bare
+exchange's, the exporter's resident memory, healthy probes' p50/p99 duration (as the exporter
+measures it and as Prometheus sees the scrape) in each phase, and their failed scrapes.
+
+Usage: exporter_site.py QX40_SIM QX40_EXPORTER BARE_PROBE RESULTS [SECONDS [MODULES [STALLED]]]
+"""
+import json
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def wait_for(what, probe, limit, interval=0.5):
+    end = time.monotonic() + limit
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > end:
+            sys.exit(f"exporter_site.py: gave up waiting for {what}")
+        time.sleep(interval)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
+
+
+def memory_kib(pid, key):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def http_get(url):
+    with urllib.request.urlopen(url, timeout=30) as answer:
+        return answer.read().decode("utf-8")
+
+
+def probes_served(exporter_port):
+    metrics = http_get(f"http://127.0.0.1:{exporter_port}/metrics")
+    return sum(float(value) for value in
+               re.findall(r"^qx40_exporter_probes_total\{[^}]*\} (\S+)$", metrics, re.MULTILINE))
+
+
+def query(api_port, expression, at):
+    url = f"http://127.0.0.1:{api_port}/api/v1/query?" + urllib.parse.urlencode(
+        {"query": expression, "time": f"{at:.3f}"})
+    body = json.loads(http_get(url))
+    if body["status"] != "success":
+        sys.exit(f"exporter_site.py: {expression}: {body}")
+    return body["data"]["result"]
+
+
+def samples(api_port, expression, start, end):
+    """Every sample of a range selector from start to end, over all its series."""
+    window = int(end - start)
+    values = []
+    for series in query(api_port, f"{expression}[{window}s]", end):
+        values += [float(value) for _, value in series["values"]]
+    return values
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))] if ordered else float("nan")
+
+
+class Children:
+    def __init__(self, scratch):
+        self.scratch, self.all = scratch, []
+
+    def start(self, name, command):
+        log = open(os.path.join(self.scratch, name + ".log"), "wb")
+        child = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, cwd=self.scratch)
+        self.all.append((child, log))
+        return child
+
+    def log(self, name):
+        with open(os.path.join(self.scratch, name + ".log"), "rb") as log:
+            return log.read().decode("utf-8", "replace")
+
+    def stop(self):
+        for child, log in reversed(self.all):
+            if child.poll() is None:
+                child.terminate()
+                try:
+                    child.wait(15)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.wait()
+            log.close()
+
+
+def write_targets(path, healthy, stalled):
+    groups = [{"targets": healthy, "labels": {"kind": "healthy"}}]
+    if stalled:
+        groups.append({"targets": stalled, "labels": {"kind": "stalled"}})
+    with open(path + ".new", "w") as out:
+        json.dump(groups, out)
+    os.replace(path + ".new", path)  # Prometheus never reads half a file
+
+
+def measure_phase(name, seconds, exporter, exporter_port, api_port, expected):
+    """Waits until the expected targets are scraped, then measures one phase."""
+
+    def settled():
+        found = query(api_port, 'count by (kind) (up)', time.time())
+        counts = {series["metric"].get("kind"): int(float(series["value"][1])) for series in found}
+        return counts == expected
+
+    wait_for(f"the targets of phase {name}", settled, 60)
+    time.sleep(5)  # every target past its first scrape, and the old ones gone
+    start, cpu0, probes0 = time.time(), cpu_seconds(exporter.pid), probes_served(exporter_port)
+    peak_rss = 0
+    while time.time() - start < seconds:
+        time.sleep(1)
+        peak_rss = max(peak_rss, memory_kib(exporter.pid, "VmRSS"))
+    end, cpu1, probes1 = time.time(), cpu_seconds(exporter.pid), probes_served(exporter_port)
+    time.sleep(2)  # the last scrapes of the window stored
+    healthy = '{kind="healthy"}'
+    durations = samples(api_port, "qx40_probe_duration_seconds" + healthy, start, end)
+    scrapes = samples(api_port, "scrape_duration_seconds" + healthy, start, end)
+    ups = samples(api_port, "up" + healthy, start, end)
+    successes = samples(api_port, "qx40_probe_success" + healthy, start, end)
+    return {
+        "seconds": round(end - start, 1),
+        "probes": probes1 - probes0,
+        "exporter_cpu_seconds": round(cpu1 - cpu0, 3),
+        "exporter_cpu_us_per_probe": round((cpu1 - cpu0) / (probes1 - probes0) * 1e6, 1),
+        "rss_peak_mib": round(peak_rss / 1024, 1),
+        "healthy_scrapes": len(ups),
+        "healthy_failed_scrapes": sum(1 for up in ups if up != 1),
+        "healthy_failed_probes": sum(1 for success in successes if success != 1),
+        "healthy_probe_p50_ms": round(percentile(durations, 0.50) * 1e3, 2),
+        "healthy_probe_p99_ms": round(percentile(durations, 0.99) * 1e3, 2),
+        "healthy_scrape_p50_ms": round(percentile(scrapes, 0.50) * 1e3, 2),
+        "healthy_scrape_p99_ms": round(percentile(scrapes, 0.99) * 1e3, 2),
+    }
+
+
+def run(sim, exporter_program, bare_probe, results, seconds, modules, stalled, scratch):
+    children = Children(scratch)
+    try:
+        total = modules + stalled
+        ports = []
+        for name, count, faults in (("site", modules, []), ("stalled", stalled, ["--stall"])):
+            children.start(name, [sim, "--port", "0", "--modules", str(count), *faults,
+                                  "--exit-after", str(2 * seconds + 600)])
+            ports += wait_for(f"the {name} modules", lambda: (
+                lambda found: found if len(found) == count else None)(re.findall(
+                    r"^qx40-sim listening on 127\.0\.0\.1:(\d+)$", children.log(name),
+                    re.MULTILINE)), 60)
+        names = [f"m{number:04d}" for number in range(1, total + 1)]
+        password = os.path.join(scratch, "module.pw")
+        with open(os.open(password, os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
+            out.write("pelto\n")
+        config = os.path.join(scratch, "exporter.yml")
+        with open(os.open(config, os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
+            out.write("modules:\n" + "".join(
+                f"  {name}: {{address: 127.0.0.1, port: {port}, password_file: module.pw}}\n"
+                for name, port in zip(names, ports)))
+        exporter = children.start("exporter", [exporter_program, f"--config.file={config}",
+                                               "--web.listen-address=127.0.0.1:0"])
+        exporter_port = int(wait_for("the exporter", lambda: (re.findall(
+            r"^qx40-exporter: listening on 127\.0\.0\.1:(\d+) ", children.log("exporter"),
+            re.MULTILINE) or [None])[0], 60))
+
+        targets = os.path.join(scratch, "targets.json")
+        write_targets(targets, names[:modules], [])
+        with open(os.path.join(scratch, "prometheus.yml"), "w") as out:
+            out.write(f"""global:
+  scrape_interval: 1s
+  scrape_timeout: 1s
+scrape_configs:
+  - job_name: qx40
+    metrics_path: /probe
+    file_sd_configs:
+      - files: ['{targets}']
+    relabel_configs:
+      - source_labels: [__address__]
+        target_label: __param_target
+      - source_labels: [__param_target]
+        target_label: instance
+      - target_label: __address__
+        replacement: 127.0.0.1:{exporter_port}
+""")
+        api_port = free_port()
+        children.start("prometheus", [
+            "prometheus", "--config.file=prometheus.yml", "--storage.tsdb.path=data",
+            f"--web.listen-address=127.0.0.1:{api_port}", "--log.level=warn"])
+        wait_for("Prometheus", lambda: _answers(api_port), 60)
+
+        figures = {"modules": modules, "stalled": stalled}
+        print(f"exporter site: {modules} modules, {seconds} s", file=sys.stderr)
+        figures["none_stalled"] = measure_phase("1", seconds, exporter, exporter_port, api_port,
+                                                {"healthy": modules})
+
+        ports_file = os.path.join(scratch, "healthy-ports")
+        with open(ports_file, "w") as out:
+            out.write("\n".join(ports[:modules]) + "\n")
+        bare = subprocess.run([bare_probe, ports_file, str(20 * modules)], capture_output=True,
+                              text=True, timeout=300)
+        words = bare.stdout.split()
+        bare_figures = dict(zip(words[::2], map(float, words[1::2])))
+        figures["bare_exchange"] = {
+            "exchanges": int(bare_figures["exchanges"]), "failed": int(bare_figures["failed"]),
+            "cpu_us_per_exchange": round(bare_figures["cpu_seconds"] /
+                                         bare_figures["exchanges"] * 1e6, 1)}
+
+        print(f"exporter site: {stalled} of them stalled, {seconds} s", file=sys.stderr)
+        write_targets(targets, names[:modules - stalled], names[modules:])
+        figures[f"{stalled}_stalled"] = measure_phase(
+            "2", seconds, exporter, exporter_port, api_port,
+            {"healthy": modules - stalled, "stalled": stalled})
+        figures["rss_end_mib"] = round(memory_kib(exporter.pid, "VmRSS") / 1024, 1)
+        figures["rss_high_water_mib"] = round(memory_kib(exporter.pid, "VmHWM") / 1024, 1)
+        figures["threads_end"] = memory_kib(exporter.pid, "Threads")
+    finally:
+        children.stop()
+
+    with open(os.path.join(results, "exporter-site.json"), "w") as out:
+        json.dump(figures, out, indent=2)
+    return figures
+
+
+def _answers(api_port):
+    try:
+        return http_get(f"http://127.0.0.1:{api_port}/-/ready") is not None
+    except OSError:
+        return False
+
+
+def report(figures):
+    none, some = figures["none_stalled"], figures[f"{figures['stalled']}_stalled"]
+    bare = figures["bare_exchange"]["cpu_us_per_exchange"]
+    print(f"qx40-exporter, {figures['modules']} modules at 1 s "
+          f"(none stalled | {figures['stalled']} stalled):")
+    print(f"  CPU per probe          {none['exporter_cpu_us_per_probe']} µs | "
+          f"{some['exporter_cpu_us_per_probe']} µs; bare exchange {bare} µs "
+          f"({none['exporter_cpu_us_per_probe'] / bare:.2f}x)")
+    print(f"  resident memory        peak {none['rss_peak_mib']} | {some['rss_peak_mib']} MiB; "
+          f"high-water {figures['rss_high_water_mib']} MiB; {figures['threads_end']} threads")
+    print(f"  healthy probe p50/p99  {none['healthy_probe_p50_ms']}/{none['healthy_probe_p99_ms']} "
+          f"| {some['healthy_probe_p50_ms']}/{some['healthy_probe_p99_ms']} ms "
+          f"({some['healthy_probe_p99_ms'] / none['healthy_probe_p99_ms']:.2f}x)")
+    print(f"  healthy scrape p50/p99 {none['healthy_scrape_p50_ms']}/{none['healthy_scrape_p99_ms']} "
+          f"| {some['healthy_scrape_p50_ms']}/{some['healthy_scrape_p99_ms']} ms")
+    print(f"  healthy scrapes        {none['healthy_scrapes']}, {none['healthy_failed_scrapes']} "
+          f"failed, {none['healthy_failed_probes']} probes failed | {some['healthy_scrapes']}, "
+          f"{some['healthy_failed_scrapes']} failed, {some['healthy_failed_probes']} probes failed")
+
+
+def main():
+    sim, exporter, bare_probe, results = (os.path.abspath(path) for path in sys.argv[1:5])
+    seconds, modules, stalled = (int(arg) for arg in sys.argv[5:] + ["60", "1000", "100"][
+        len(sys.argv) - 5:])
+    with tempfile.TemporaryDirectory(prefix="qx40-site-") as scratch:
+        figures = run(sim, exporter, bare_probe, results, seconds, modules, stalled, scratch)
+    report(figures)
+
+
+if __name__ == "__main__":
+    main()

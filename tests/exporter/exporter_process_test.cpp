@@ -1,0 +1,215 @@
+// qx40-exporter as a service runs it: its command line, its start, SIGHUP and its standard error.
+#include "child_process.h"
+#include "http_get.h"
+#include "qx40_version.h"
+#include "refusing_port.h"
+#include "scratch_dir.h"
+#include "scripted_server.h"
+#include "sim_process.h"
+
+#include <charconv>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPassword = "Pw-kept-to-itself";
+
+std::vector<std::string> environmentWithPassword() {
+  auto environment = testsupport::currentEnvironment();
+  environment.push_back("QX40_TEST_PASSWORD=" + std::string(kPassword));
+  return environment;
+}
+
+// One exporter process on an ephemeral port of 127.0.0.1, ready once it says where it listens.
+class ExporterProcess {
+public:
+  ExporterProcess(const testsupport::ScratchDir &dir, const fs::path &config)
+      : dir_(dir), config_(config),
+        child_(QX40_EXPORTER_PATH,
+               {"--config.file=" + config.string(), "--web.listen-address=127.0.0.1:0"},
+               dir.path() / "out.txt", dir.path() / "err.txt", {}, environmentWithPassword()) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    constexpr std::string_view kReady = "qx40-exporter: listening on 127.0.0.1:";
+    while (port_ == 0 && std::chrono::steady_clock::now() < until && child_.running()) {
+      const std::string err = standardError();
+      if (const auto at = err.find(kReady); at != std::string::npos) {
+        const char *digits = err.data() + at + kReady.size();
+        std::from_chars(digits, err.data() + err.size(), port_);
+      } else {
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    if (port_ == 0) {
+      throw std::runtime_error("the exporter did not start: " + standardError());
+    }
+  }
+
+  unsigned short port() const { return port_; }
+  std::string standardError() const { return dir_.read("err.txt"); }
+  // SIGHUP, then a bounded wait for the line it leads to.
+  void reloadBySignal(std::string_view expectedLine) {
+    const std::size_t before = standardError().size();
+    ::kill(pid(), SIGHUP);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (standardError().find(expectedLine, before) == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  int stop() { return child_.stop(10s); }
+
+private:
+  // The child's id, found by its command line, which names our own scratch configuration.
+  int pid() const {
+    const std::string wanted = "--config.file=" + config_.string();
+    for (const auto &entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      int id = 0;
+      if (std::from_chars(name.data(), name.data() + name.size(), id).ec != std::errc{}) {
+        continue;
+      }
+      std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+      const std::string commandLine{std::istreambuf_iterator<char>(in), {}};
+      if (commandLine.find(wanted + '\0') != std::string::npos) {
+        return id;
+      }
+    }
+    throw std::runtime_error("the exporter's process is not to be found");
+  }
+
+  const testsupport::ScratchDir &dir_;
+  const fs::path config_;
+  testsupport::ChildProcess child_;
+  unsigned short port_ = 0;
+};
+
+std::string moduleEntry(std::string_view name, unsigned short port) {
+  return "  " + std::string(name) + ": { address: 127.0.0.1, port: " + std::to_string(port) +
+         ", password_env: QX40_TEST_PASSWORD }\n";
+}
+
+fs::path writeConfig(const testsupport::ScratchDir &dir, const std::string &yaml) {
+  const auto file = dir.write("exporter.yml", yaml);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  return file;
+}
+
+testsupport::FinishedRun runExporter(const std::vector<std::string> &arguments) {
+  const testsupport::ScratchDir scratch;
+  return testsupport::runToEnd(QX40_EXPORTER_PATH, arguments, testsupport::currentEnvironment(), "",
+                               scratch.path());
+}
+
+TEST(ExporterProcess, HelpAndVersionGoToStandardOutput) {
+  const auto help = runExporter({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  for (const std::string_view option :
+       {"--config.file", "--web.listen-address", "--version",
+        "/etc/qx40-exporter/qx40-exporter.yml", "127.0.0.1:19696"}) {
+    EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(help.standardError, "");
+  const auto version = runExporter({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.standardOutput, "qx40-exporter " + std::string(qx40::kVersion) + "\n");
+}
+
+TEST(ExporterProcess, AUsageErrorIsOneLineAndExit64) {
+  for (const std::vector<std::string> &arguments :
+       std::vector<std::vector<std::string>>{{"--bogus=s3cret"}, {"extra"}, {"--config.file"}}) {
+    SCOPED_TRACE(arguments.front());
+    const auto run = runExporter(arguments);
+    EXPECT_EQ(run.exitStatus, 64);
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_TRUE(run.standardError.starts_with("qx40-exporter: ")) << run.standardError;
+    EXPECT_TRUE(run.standardError.ends_with(" (see 'qx40-exporter --help')\n"))
+        << run.standardError;
+    EXPECT_EQ(run.standardError.find('\n'), run.standardError.size() - 1);
+    EXPECT_EQ(run.standardError.find("s3cret"), std::string::npos) << "never repeated";
+  }
+}
+
+TEST(ExporterProcess, ABadStartSaysWhyInOneLine) {
+  const testsupport::ScratchDir dir;
+  const auto broken = writeConfig(dir, "modules: {a: {address: x}}\n");
+  const auto config = runExporter({"--config.file=" + broken.string()});
+  EXPECT_EQ(config.exitStatus, 78);
+  EXPECT_EQ(config.standardError, "qx40-exporter: " + broken.string() +
+                                      ": module 'a': has no password source; give "
+                                      "password_file or password_env\n");
+  const auto good = writeConfig(dir, "modules: {}\n");
+  for (const std::string address : {"nonsense", "127.0.0.1:99999", "[::1:80"}) {
+    const auto listen =
+        runExporter({"--config.file=" + good.string(), "--web.listen-address=" + address});
+    EXPECT_EQ(listen.exitStatus, 69) << address;
+    EXPECT_EQ(listen.standardError.find('\n'), listen.standardError.size() - 1)
+        << listen.standardError;
+  }
+}
+
+// SIGHUP reloads; a broken file keeps what was in force, and standard error says why. The
+// password shows nowhere, whatever happened.
+TEST(ExporterProcess, SighupReloadsAndAFailureKeepsTheOldConfiguration) {
+  testsupport::ScriptedServer module(
+      {testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
+  const testsupport::RefusingPort gone;
+  const testsupport::ScratchDir dir;
+  const auto config = writeConfig(dir, "modules:\n" + moduleEntry("plant", module.port()) +
+                                           moduleEntry("gone", gone.port()));
+  ExporterProcess exporter(dir, config);
+  EXPECT_NE(exporter_test::httpRequest(exporter.port(), "GET", "/probe?target=plant")
+                .body.find("qx40_probe_success 1\n"),
+            std::string::npos);
+  exporter_test::httpRequest(exporter.port(), "GET", "/probe?target=gone");
+
+  writeConfig(dir, "modules: {new: {address: x, password_env: UNSET_IN_THIS_TEST}}\n");
+  exporter.reloadBySignal("reload failed");
+  EXPECT_NE(
+      exporter.standardError().find(
+          "qx40-exporter: reload failed, keeping the previous configuration: " + config.string() +
+          ": module 'new': password_env names UNSET_IN_THIS_TEST, "
+          "which is not set\n"),
+      std::string::npos)
+      << exporter.standardError();
+  const auto page = exporter_test::httpRequest(exporter.port(), "GET", "/").body;
+  EXPECT_NE(page.find(">plant<"), std::string::npos);
+  EXPECT_NE(exporter_test::httpRequest(exporter.port(), "GET", "/metrics")
+                .body.find("qx40_exporter_config_last_reload_successful 0\n"),
+            std::string::npos);
+
+  writeConfig(dir, "modules:\n" + moduleEntry("new", gone.port()));
+  exporter.reloadBySignal("configuration reloaded");
+  EXPECT_NE(exporter_test::httpRequest(exporter.port(), "GET", "/").body.find(">new<"),
+            std::string::npos);
+  EXPECT_EQ(exporter.stop(), 0) << "SIGTERM ends it cleanly";
+  EXPECT_EQ(exporter.standardError().find(kPassword), std::string::npos)
+      << exporter.standardError();
+}
+
+TEST(ExporterProcess, FilesOtherUsersCanReadAreWarnedAboutAtStart) {
+  const testsupport::ScratchDir dir;
+  const auto password = dir.write("plant.pw", std::string(kPassword) + "\n");
+  fs::permissions(password, fs::perms::owner_read | fs::perms::group_read);
+  const auto config = writeConfig(dir, "modules: {plant: {address: 127.0.0.1, password_file: "
+                                       "plant.pw}}\n");
+  fs::permissions(config, fs::perms::others_read, fs::perm_options::add);
+  ExporterProcess exporter(dir, config);
+  const std::string err = exporter.standardError();
+  EXPECT_NE(err.find("qx40-exporter: warning: the configuration file " + config.string() +
+                     " can be read by other users"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("qx40-exporter: warning: the password file of module 'plant' " +
+                     password.string() + " can be read by other users"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find(kPassword), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,288 @@
+// The exporter's endpoints over real loopback connections, with scripted modules.
+#include "loopback_socket.h"
+#include "refusing_port.h"
+#include "running_exporter.h"
+#include "scripted_server.h"
+
+#include <future>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using exporter_test::moduleEntry;
+using exporter_test::RunningExporter;
+using testsupport::ScriptedServer;
+
+constexpr std::string_view kPassword = "Zq9-not-for-eyes";
+
+std::optional<std::string> testEnvironment(const std::string &name) {
+  if (name == "QX40_TEST_PASSWORD") {
+    return std::string(kPassword);
+  }
+  return std::nullopt;
+}
+
+std::string modules(std::initializer_list<std::string> entries) {
+  std::string yaml = "modules:\n";
+  for (const std::string &entry : entries) {
+    yaml += entry;
+  }
+  return yaml;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// Waits, bounded, until the module has taken a connection.
+void awaitConnection(const ScriptedServer &module) {
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (module.connections() == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_GT(module.connections(), 0) << "the probe should have reached the module";
+}
+
+TEST(ExporterServer, AProbeOfAHealthyModuleGivesItsReadings) {
+  ScriptedServer module({testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
+  const RunningExporter exporter(modules({moduleEntry("plant", module.port())}), testEnvironment);
+  const auto reply = exporter.get("/probe?target=plant");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.header("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
+  EXPECT_TRUE(contains(reply.body, "qx40_probe_success 1\n")) << reply.body;
+  EXPECT_TRUE(contains(reply.body, "qx40_analog_input_value{input=\"1\"} 4.02\n"));
+  EXPECT_TRUE(module.request().starts_with("GET /current_state.xml?pw=" + std::string(kPassword) +
+                                           " HTTP/1.0\r\n"));
+  const auto verdict = exporter_test::promtoolCheck(reply.body);
+  EXPECT_EQ(verdict.exitStatus, 0) << verdict.output;
+}
+
+// The scrape never fails because the module did; the exporter counts what happened.
+TEST(ExporterServer, AFailedModuleIsStillA200WithSuccessZero) {
+  ScriptedServer refusing({testsupport::send(
+      testsupport::httpReply("<html><form><LoginKey>x</LoginKey></form></html>"))});
+  ScriptedServer strange({testsupport::send(testsupport::httpReply("hello"))});
+  const testsupport::RefusingPort unreachable;
+  const RunningExporter exporter(
+      modules({moduleEntry("refusing", refusing.port()), moduleEntry("strange", strange.port()),
+               moduleEntry("gone", unreachable.port())}),
+      testEnvironment);
+  for (const auto &[name, outcome] :
+       {std::pair{"refusing", "password_refused"}, std::pair{"strange", "unrecognised"},
+        std::pair{"gone", "unreachable"}}) {
+    SCOPED_TRACE(name);
+    const auto reply = exporter.get("/probe?target=" + std::string(name));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(contains(reply.body, "qx40_probe_success 0\n"));
+    EXPECT_TRUE(
+        contains(reply.body, "qx40_probe_outcome{outcome=\"" + std::string(outcome) + "\"} 1\n"))
+        << reply.body;
+    EXPECT_FALSE(contains(reply.body, "qx40_input_info"));
+  }
+  const auto metrics = exporter.get("/metrics").body;
+  EXPECT_TRUE(contains(metrics, "qx40_exporter_probes_total{outcome=\"password_refused\"} 1\n"));
+  EXPECT_TRUE(contains(metrics, "qx40_exporter_probes_total{outcome=\"unrecognised\"} 1\n"));
+  EXPECT_TRUE(contains(metrics, "qx40_exporter_probes_total{outcome=\"unreachable\"} 1\n"));
+  EXPECT_TRUE(contains(metrics, "qx40_exporter_probes_total{outcome=\"readings\"} 0\n"));
+}
+
+// Only configured names are contacted: a listening socket that must see no connection.
+TEST(ExporterServer, AnUnknownOrMissingTargetIs400AndContactsNothing) {
+  const auto listening = testsupport::listenOnLoopback();
+  const std::string port = std::to_string(listening.port);
+  const RunningExporter exporter(modules({moduleEntry("real", listening.port)}), testEnvironment);
+  for (const std::string &target : std::vector<std::string>{
+           "/probe", "/probe?target=", "/probe?target=other", "/probe?target=REAL",
+           "/probe?target=127.0.0.1:" + port, "/probe?target=http://127.0.0.1:" + port + "/",
+           "/probe?target=real&target=real", "/probe?module=real", "/probe?target=real%00"}) {
+    SCOPED_TRACE(target);
+    const auto reply = exporter.get(target);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body.find('\n'), reply.body.size() - 1) << "one line: " << reply.body;
+  }
+  EXPECT_EQ(exporter.post("/probe?target=real").status, 405);
+  pollfd pending{listening.socket.get(), POLLIN, 0};
+  EXPECT_EQ(::poll(&pending, 1, 0), 0) << "no connection may have reached the module";
+}
+
+TEST(ExporterServer, TheOtherEndpoints) {
+  const testsupport::RefusingPort port;
+  const RunningExporter exporter(modules({moduleEntry("\"<b>&'x'</b>\"", port.port()),
+                                          moduleEntry("boiler room", port.port())}),
+                                 testEnvironment);
+  const auto page = exporter.get("/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_TRUE(contains(page.body, "<a href=\"/metrics\">"));
+  EXPECT_TRUE(contains(page.body, "<li><a href=\"/probe?target=%3Cb%3E%26%27x%27%3C%2Fb%3E\">"
+                                  "&lt;b&gt;&amp;&#39;x&#39;&lt;/b&gt;</a></li>"))
+      << page.body;
+  EXPECT_TRUE(contains(page.body, "<li><a href=\"/probe?target=boiler%20room\">boiler room</a>"));
+  EXPECT_FALSE(contains(page.body, "127.0.0.1")) << "names only";
+
+  EXPECT_EQ(exporter.get("/-/healthy").status, 200);
+  const auto metrics = exporter.get("/metrics");
+  EXPECT_EQ(metrics.status, 200);
+  EXPECT_EQ(metrics.header("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
+  for (const std::string_view family :
+       {"qx40_exporter_build_info{version=\"0.0.0-test\"} 1\n",
+        "qx40_exporter_config_last_reload_successful 1\n", "process_resident_memory_bytes ",
+        "process_cpu_seconds_total ", "process_open_fds ", "process_start_time_seconds "}) {
+    EXPECT_TRUE(contains(metrics.body, family)) << family;
+  }
+  const auto verdict = exporter_test::promtoolCheck(metrics.body);
+  EXPECT_EQ(verdict.exitStatus, 0) << verdict.output;
+  EXPECT_EQ(verdict.output, "");
+
+  EXPECT_EQ(exporter.get("/nothing").status, 404);
+  EXPECT_EQ(exporter.get("/probe/").status, 404);
+  const auto wrongMethod = exporter.post("/metrics");
+  EXPECT_EQ(wrongMethod.status, 405);
+  EXPECT_EQ(wrongMethod.header("Allow"), "GET");
+  const auto reloadByGet = exporter.get("/-/reload");
+  EXPECT_EQ(reloadByGet.status, 405);
+  EXPECT_EQ(reloadByGet.header("Allow"), "POST");
+  EXPECT_EQ(exporter_test::httpRequest(exporter.port(), "DELETE", "/").status, 405);
+}
+
+TEST(ExporterServer, AReloadWithABrokenFileKeepsTheOldConfiguration) {
+  const testsupport::RefusingPort port;
+  const RunningExporter exporter(modules({moduleEntry("first", port.port())}), testEnvironment);
+  exporter.dir().write("exporter.yml", "modules: {second: {address: x}}\n");
+  const auto refused = exporter.post("/-/reload");
+  EXPECT_EQ(refused.status, 500);
+  EXPECT_TRUE(contains(refused.body, "module 'second': has no password source")) << refused.body;
+  EXPECT_TRUE(contains(exporter.get("/").body, ">first<"));
+  EXPECT_EQ(exporter.get("/probe?target=first").status, 200);
+  EXPECT_TRUE(
+      contains(exporter.get("/metrics").body, "qx40_exporter_config_last_reload_successful 0\n"));
+  const auto logged = exporter.logLines();
+  ASSERT_FALSE(logged.empty());
+  EXPECT_TRUE(logged.back().starts_with("reload failed, keeping the previous configuration: "));
+
+  exporter.dir().write("exporter.yml", modules({moduleEntry("second", port.port())}));
+  EXPECT_EQ(exporter.post("/-/reload").status, 200);
+  EXPECT_TRUE(contains(exporter.get("/").body, ">second<"));
+  EXPECT_EQ(exporter.get("/probe?target=first").status, 400);
+  EXPECT_TRUE(
+      contains(exporter.get("/metrics").body, "qx40_exporter_config_last_reload_successful 1\n"));
+}
+
+// A module that trickles a byte a second is cut off at the budget: the module's timeout, or the
+// scrape's own less its margin.
+TEST(ExporterServer, AProbeEndsWithinItsBudgetWhateverTheModuleDoes) {
+  std::vector<testsupport::Step> trickle;
+  for (const char c : std::string_view("HTTP/1.0 200 OK\r\n")) {
+    trickle.push_back(testsupport::send(std::string(1, c)));
+    trickle.push_back(testsupport::pause(1s));
+  }
+  const struct {
+    std::string timeout;
+    std::vector<std::string> headers;
+    std::chrono::milliseconds budget;
+  } cases[] = {
+      {"1s", {}, 1000ms},
+      {"10s", {"X-Prometheus-Scrape-Timeout-Seconds: 1.5"}, 1000ms},
+  };
+  for (const auto &each : cases) {
+    SCOPED_TRACE(each.timeout);
+    ScriptedServer module(trickle);
+    const RunningExporter exporter(
+        modules(
+            {moduleEntry("slow", module.port(), "password_env: QX40_TEST_PASSWORD", each.timeout)}),
+        testEnvironment);
+    const auto start = std::chrono::steady_clock::now();
+    const auto reply = exporter.get("/probe?target=slow", each.headers);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(contains(reply.body, "qx40_probe_outcome{outcome=\"unreachable\"} 1\n"))
+        << reply.body;
+    EXPECT_GE(took, each.budget);
+    // A failure bound, not a speed figure: the trickle itself would take 17 s.
+    EXPECT_LT(took, each.budget + 2s);
+  }
+}
+
+// Two probes of one module at once: one connection at the module, the same readings for both.
+TEST(ExporterServer, ProbesOfOneModuleShareOneExchange) {
+  ScriptedServer module({testsupport::pause(600ms),
+                         testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
+  const RunningExporter exporter(modules({moduleEntry("plant", module.port())}), testEnvironment);
+  auto first = std::async(std::launch::async, [&] { return exporter.get("/probe?target=plant"); });
+  awaitConnection(module);
+  const auto second = exporter.get("/probe?target=plant");
+  const auto firstReply = first.get();
+  for (const auto *reply : {&firstReply, &second}) {
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_TRUE(contains(reply->body, "qx40_probe_success 1\n"));
+  }
+  EXPECT_EQ(module.connections(), 1);
+  // Nothing is kept: the next probe makes its own exchange.
+  EXPECT_TRUE(contains(exporter.get("/probe?target=plant").body, "qx40_probe_success 1\n"));
+  EXPECT_EQ(module.connections(), 2);
+}
+
+// A probe that joins a running exchange still ends within its own scrape's budget.
+TEST(ExporterServer, AJoiningProbeKeepsItsOwnBudget) {
+  ScriptedServer module({testsupport::pause(3s),
+                         testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
+  const RunningExporter exporter(modules({moduleEntry("plant", module.port())}), testEnvironment);
+  auto first = std::async(std::launch::async, [&] { return exporter.get("/probe?target=plant"); });
+  awaitConnection(module);
+  const auto start = std::chrono::steady_clock::now();
+  const auto hurried =
+      exporter.get("/probe?target=plant", {"X-Prometheus-Scrape-Timeout-Seconds: 1"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms) << "its budget is 0.5 s";
+  EXPECT_TRUE(contains(hurried.body, "qx40_probe_outcome{outcome=\"unreachable\"} 1\n"));
+  EXPECT_TRUE(contains(first.get().body, "qx40_probe_success 1\n"));
+  EXPECT_EQ(module.connections(), 1);
+}
+
+TEST(ExporterServer, AStalledModuleHoldsOnlyItsOwnProbe) {
+  ScriptedServer stalled({testsupport::hold()});
+  ScriptedServer healthy(
+      {testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
+  const RunningExporter exporter(
+      modules({moduleEntry("stalled", stalled.port(), "password_env: QX40_TEST_PASSWORD", "4s"),
+               moduleEntry("healthy", healthy.port())}),
+      testEnvironment);
+  auto stuck =
+      std::async(std::launch::async, [&] { return exporter.get("/probe?target=stalled"); });
+  awaitConnection(stalled);
+  EXPECT_TRUE(contains(exporter.get("/probe?target=healthy").body, "qx40_probe_success 1\n"));
+  EXPECT_EQ(stuck.wait_for(0s), std::future_status::timeout)
+      << "the healthy probe should have ended while the stalled one still waits";
+  EXPECT_TRUE(contains(stuck.get().body, "qx40_probe_success 0\n"));
+}
+
+// The password goes to its module and nowhere else: no reply, label, page or log line.
+TEST(ExporterServer, ThePasswordAppearsInNoOutput) {
+  ScriptedServer good({testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
+  ScriptedServer refusing({testsupport::send(testsupport::httpReply("<LoginKey>"))});
+  const testsupport::RefusingPort gone;
+  const RunningExporter exporter(
+      modules({moduleEntry("good", good.port()), moduleEntry("refusing", refusing.port()),
+               moduleEntry("gone", gone.port())}),
+      testEnvironment);
+  std::vector<std::string> outputs;
+  for (const std::string &target : std::vector<std::string>{
+           "/probe?target=good", "/probe?target=refusing", "/probe?target=gone",
+           "/probe?target=" + std::string(kPassword), "/", "/metrics", "/-/healthy"}) {
+    const auto reply = exporter.get(target);
+    outputs.push_back(reply.head + reply.body);
+  }
+  exporter.dir().write("exporter.yml", "modules: {x: {address: x, password_file: none}}\n");
+  const auto refused = exporter.post("/-/reload");
+  outputs.push_back(refused.head + refused.body);
+  for (const std::string &line : exporter.logLines()) {
+    outputs.push_back(line);
+  }
+  for (const std::string &output : outputs) {
+    EXPECT_FALSE(contains(output, kPassword)) << output;
+  }
+  EXPECT_TRUE(contains(good.request(), kPassword)) << "the module itself gets it";
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+#include "http_get.h"
+
+#include "device/ascii_text.h"
+#include "loopback_connection.h"
+
+#include <charconv>
+#include <chrono>
+
+namespace exporter_test {
+
+std::string HttpReply::header(std::string_view name) const {
+  std::string_view rest = head;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find("\r\n");
+    const std::string_view line = rest.substr(0, end);
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos &&
+        device::equalsIgnoringCase(line.substr(0, colon), name)) {
+      std::string_view value = line.substr(colon + 1);
+      while (value.starts_with(' ')) {
+        value.remove_prefix(1);
+      }
+      return std::string(value);
+    }
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+  }
+  return {};
+}
+
+HttpReply httpRequest(unsigned short port, std::string_view method, std::string_view target,
+                      const std::vector<std::string> &extraHeaders) {
+  testsupport::LoopbackConnection connection(port);
+  std::string request = std::string(method) + " " + std::string(target) +
+                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  for (const std::string &header : extraHeaders) {
+    request += header + "\r\n";
+  }
+  request += "\r\n";
+  connection.send(request);
+  const std::string bytes = connection.receiveUntilClose(std::chrono::seconds(20)).bytes;
+
+  HttpReply reply;
+  const std::size_t headEnd = bytes.find("\r\n\r\n");
+  reply.head = bytes.substr(0, headEnd);
+  reply.body = headEnd == std::string::npos ? std::string() : bytes.substr(headEnd + 4);
+  if (reply.head.starts_with("HTTP/1.1 ") && reply.head.size() >= 12) {
+    std::from_chars(reply.head.data() + 9, reply.head.data() + 12, reply.status);
+  }
+  return reply;
+}
+
+} // namespace exporter_test

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace exporter {
+
+// A value the module reports, when it is a plain decimal number ("12", "-0.5", "23.87"):
+// digits with at most one point and an optional leading minus, nothing else around them, read
+// without the locale. Anything else (empty, "n/a", "1e3", "inf", " 1") gives nothing.
+std::optional<double> decimalValue(std::string_view text);
+
+} // namespace exporter
