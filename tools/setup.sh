@@ -11,7 +11,8 @@ if [ "${1:-}" = "--run" ]; then
   # Configuring the tests would want their packages too; a build directory of its own keeps
   # build/release's tests in place.
   lists=("$root/tools/packages/run.txt")
-  configure=(cmake --preset release -B "$root/build/run" -DQX40_BUILD_TESTS=OFF)
+  configure=(cmake --preset release -B "$root/build/run" -DQX40_BUILD_TESTS=OFF \
+             -DQX40_BUILD_READER=OFF -DQX40_BUILD_EXPORTER=OFF)
   build=(cmake --build "$root/build/run")
 else
   preset="${1:-release}"
