@@ -10,7 +10,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-75}"
 
-# tools/setup.sh installs clang (tools/packages.txt); a fuzzing run that quietly did nothing
+# tools/setup.sh installs clang (tools/packages/tests.txt); a fuzzing run that quietly did nothing
 # would pass for one that found nothing.
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "run-fuzz: clang++ not found; run tools/setup.sh first" >&2

@@ -26,7 +26,7 @@ protected:
     localeBefore_ = std::setlocale(LC_ALL, nullptr);
     ::setenv("LC_ALL", "tr_TR.UTF-8", 1);
     ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr)
-        << "tr_TR.UTF-8 is missing (tools/packages.txt installs locales-all)";
+        << "tr_TR.UTF-8 is missing (tools/packages/tests.txt installs locales-all)";
     // Shows that the locale is in force, not merely named.
     ASSERT_NE(std::tolower('I'), 'i');
   }

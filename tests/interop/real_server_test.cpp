@@ -27,7 +27,7 @@ protected:
   void SetUp() override {
     const auto program = interop::findProgram(GetParam().program);
     if (!program) {
-      GTEST_SKIP() << GetParam().program << " is not installed (tools/packages.txt lists it)";
+      GTEST_SKIP() << GetParam().program << " is not installed (tools/packages/tests.txt lists it)";
     }
     scratch_.write("www/current_state.xml", document_);
     server_ = interop::startHttpServer(GetParam(), *program, scratch_, scratch_.path() / "www");

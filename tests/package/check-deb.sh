@@ -23,7 +23,7 @@ fail() {
   echo "$*" >&2
   exit 1
 }
-# The validators are in tools/packages.txt; without one its check is skipped, and says so.
+# The validators are in tools/packages/packaging.txt; without one its check is skipped, and says so.
 have() {
   command -v "$1" >/dev/null || { echo "SKIPPED $2: $1 is not installed (Debian package $3)"; return 1; }
 }
