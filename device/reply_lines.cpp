@@ -94,7 +94,7 @@ std::span<char> LineSplitter::room(std::size_t atMost) {
   ByteBuffer &text = lines_.text_;
   // Doubling keeps the number of moves small; room reserved but not yet written costs nothing.
   if (text.capacity() == text.size()) {
-    text.reserve(text.size() + std::max(text.size(), kSplitPiece));
+    text.reserve(text.size() + std::max(text.size(), std::min(atMost, kSplitPiece)));
   }
   return {text.data() + text.size(),
           std::min({atMost, text.capacity() - text.size(), kSplitPiece})};

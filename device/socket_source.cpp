@@ -27,7 +27,11 @@ bool SocketSource::connect(const std::string &host, const std::string &port) {
   if (!endpoint) {
     return false;
   }
-  std::error_code error = asio::error::would_block;
+  std::error_code error;
+  if (!waits_.deadline) {
+    socket_.connect(*endpoint, error);
+    return !error;
+  }
   socket_.async_connect(*endpoint, [&](std::error_code result) { error = result; });
   return runUntil(std::nullopt) && !error;
 }

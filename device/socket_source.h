@@ -26,7 +26,8 @@ class SocketSource final : public ByteSource {
 public:
   SocketSource(asio::io_context &io, ExchangeWaits waits);
 
-  // Resolves and connects. Without a deadline the connect wait is the system's.
+  // Resolves and connects: without a deadline by a blocking connect, whose wait is the system's;
+  // with one by an asynchronous connect that ends by it.
   bool connect(const std::string &host, const std::string &port);
   // The whole of `bytes` is sent within one data wait: a request is a few hundred bytes.
   bool send(std::string_view bytes);
