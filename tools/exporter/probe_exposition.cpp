@@ -13,8 +13,9 @@ namespace {
 
 using device::CommandOutcome;
 
-// A probe of a module with all its inputs writes about 7 KiB; reserved at once, so that a probe
-// costs little more CPU than its exchange (the exporter's goal, docs/performance.md).
+// A probe of a module's 32 inputs writes about 5.5 KiB, more with long names; reserved at once,
+// so that a probe costs little more CPU than its exchange (the exporter's goal,
+// docs/performance.md).
 constexpr std::size_t kProbeTextBytes = 8192;
 
 // The sample families of the inputs' values; the group's first child is its value.
