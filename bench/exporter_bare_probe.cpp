@@ -1,12 +1,15 @@
 // The bare exchange that a probe of qx40-exporter wraps: getStatusDocument and readInputs on one
 // reused StatusExchange, nothing else, against the same simulated site as the exporter in the
-// same run. Prints the process's CPU seconds per exchange, the figure the exporter's is set
-// against.
+// same run. Prints the process's CPU seconds per exchange (and its user and system parts), the
+// figure the exporter's is set against.
 //
-//   qx40_bench_exporter_bare_probe PORTS_FILE EXCHANGES
+//   qx40_bench_exporter_bare_probe PORTS_FILE EXCHANGES [THREADS PAUSE_MS]
 //
 // PORTS_FILE holds one module port per line (127.0.0.1, password "pelto"); the exchanges go
-// round the modules in order.
+// round the modules in order. By default one thread runs them back to back. With THREADS and
+// PAUSE_MS, each of THREADS threads keeps its own StatusExchange and sleeps PAUSE_MS after each
+// exchange, as the exporter's connection threads wait for Prometheus's next scrape: the same
+// exchange, woken from sleep each time.
 
 #include "device/reply_lines.h"
 #include "device/status_exchange.h"
@@ -18,24 +21,62 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
 
-double cpuSeconds() {
+struct CpuSeconds {
+  double user = 0;
+  double system = 0;
+};
+
+CpuSeconds cpuSeconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   const auto seconds = [](const timeval &t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+long number(std::string_view text) {
+  long value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+struct Tally {
+  std::size_t inputs = 0;
+  long failed = 0;
+};
+
+// Exchanges `first`, `first + step`, ... below `end`, each followed by `pause`.
+Tally exchangeRound(const std::vector<std::string> &urls, long first, long step, long end,
+                    std::chrono::milliseconds pause) {
+  device::StatusExchange exchange;
+  device::ReplyLines lines;
+  Tally tally;
+  for (long i = first; i < end; i += step) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    if (exchange.getStatusDocument(urls[static_cast<std::size_t>(i) % urls.size()], lines,
+                                   deadline)) {
+      tally.inputs += readings::readInputs(device::replyText(lines)).size();
+    } else {
+      ++tally.failed;
+    }
+    if (pause.count() > 0) {
+      std::this_thread::sleep_for(pause);
+    }
+  }
+  return tally;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s PORTS_FILE EXCHANGES\n", argv[0]);
+  if (argc != 3 && argc != 5) {
+    std::fprintf(stderr, "usage: %s PORTS_FILE EXCHANGES [THREADS PAUSE_MS]\n", argv[0]);
     return 64;
   }
   std::vector<std::string> urls;
@@ -43,32 +84,41 @@ int main(int argc, char **argv) {
   for (std::string port; std::getline(ports, port);) {
     urls.push_back("http://127.0.0.1:" + port + "/current_state.xml?pw=pelto");
   }
-  const std::string_view countText = argv[2];
-  long exchanges = 0;
-  std::from_chars(countText.data(), countText.data() + countText.size(), exchanges);
-  if (urls.empty() || exchanges <= 0) {
-    std::fprintf(stderr, "no ports, or no exchanges\n");
+  const long exchanges = number(argv[2]);
+  const long threads = argc == 5 ? number(argv[3]) : 1;
+  const std::chrono::milliseconds pause(argc == 5 ? number(argv[4]) : 0);
+  if (urls.empty() || exchanges <= 0 || threads <= 0) {
+    std::fprintf(stderr, "no ports, no exchanges or no threads\n");
     return 64;
   }
 
-  device::StatusExchange exchange;
-  device::ReplyLines lines;
-  std::size_t inputs = 0;
-  long failed = 0;
-  const double cpuBefore = cpuSeconds();
+  const CpuSeconds cpuBefore = cpuSeconds();
   const auto wallBefore = std::chrono::steady_clock::now();
-  for (long i = 0; i < exchanges; ++i) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    if (exchange.getStatusDocument(urls[static_cast<std::size_t>(i) % urls.size()], lines,
-                                   deadline)) {
-      inputs += readings::readInputs(device::replyText(lines)).size();
-    } else {
-      ++failed;
+  std::vector<Tally> tallies(static_cast<std::size_t>(threads));
+  if (threads == 1) {
+    tallies[0] = exchangeRound(urls, 0, 1, exchanges, pause);
+  } else {
+    std::vector<std::thread> workers;
+    for (long t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        tallies[static_cast<std::size_t>(t)] = exchangeRound(urls, t, threads, exchanges, pause);
+      });
+    }
+    for (std::thread &worker : workers) {
+      worker.join();
     }
   }
-  const double cpu = cpuSeconds() - cpuBefore;
+  const CpuSeconds cpuAfter = cpuSeconds();
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
-  std::printf("exchanges %ld failed %ld inputs %zu cpu_seconds %.6f wall_seconds %.6f\n", exchanges,
-              failed, inputs, cpu, wall.count());
-  return failed == 0 ? 0 : 1;
+  Tally total;
+  for (const Tally &tally : tallies) {
+    total.inputs += tally.inputs;
+    total.failed += tally.failed;
+  }
+  const double user = cpuAfter.user - cpuBefore.user;
+  const double system = cpuAfter.system - cpuBefore.system;
+  std::printf("exchanges %ld failed %ld inputs %zu cpu_seconds %.6f user_seconds %.6f "
+              "system_seconds %.6f wall_seconds %.6f\n",
+              exchanges, total.failed, total.inputs, user + system, user, system, wall.count());
+  return total.failed == 0 ? 0 : 1;
 }

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """A site for qx40-exporter: 1,000 simulated modules (one qx40-sim process) probed by Debian's
 Prometheus at a 1 s interval for a minute, then the same with 100 of them stalled; between the
-two, the bare exchange (qx40_bench_exporter_bare_probe) against the same modules. The stalled
+two, the bare exchange (qx40_bench_exporter_bare_probe) against the same modules, back to back on
+one thread and then paced like the exporter's connection threads. The stalled
 modules are a second qx40-sim process, so that holding their connections costs the healthy
 modules' simulator nothing and only the exporter is measured. Everything on loopback; every
 child ended by its process id at the end.
 
-Prints, and writes to RESULTS/exporter-site.json: the exporter's CPU time per probe and the bare
-exchange's, the exporter's resident memory, healthy probes' p50/p99 duration (as the exporter
+Prints, and writes to RESULTS/exporter-site.json: the exporter's CPU time per probe (user and
+system) and the bare exchange's, the exporter's resident memory, healthy probes' p50/p99 duration (as the exporter
 measures it and as Prometheus sees the scrape) in each phase, and their failed scrapes.
 
 Usage: exporter_site.py QX40_SIM QX40_EXPORTER BARE_PROBE RESULTS [SECONDS [MODULES [STALLED]]]
@@ -44,9 +45,10 @@ def free_port():
 
 
 def cpu_seconds(pid):
+    """User and system CPU seconds of the process (utime, stime)."""
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
+    return int(fields[11]) / CLOCK_TICKS, int(fields[12]) / CLOCK_TICKS
 
 
 def memory_kib(pid, key):
@@ -142,6 +144,8 @@ def measure_phase(name, seconds, exporter, exporter_port, api_port, expected):
         time.sleep(1)
         peak_rss = max(peak_rss, memory_kib(exporter.pid, "VmRSS"))
     end, cpu1, probes1 = time.time(), cpu_seconds(exporter.pid), probes_served(exporter_port)
+    user, system = cpu1[0] - cpu0[0], cpu1[1] - cpu0[1]
+    probes = probes1 - probes0
     time.sleep(2)  # the last scrapes of the window stored
     healthy = '{kind="healthy"}'
     durations = samples(api_port, "qx40_probe_duration_seconds" + healthy, start, end)
@@ -150,9 +154,11 @@ def measure_phase(name, seconds, exporter, exporter_port, api_port, expected):
     successes = samples(api_port, "qx40_probe_success" + healthy, start, end)
     return {
         "seconds": round(end - start, 1),
-        "probes": probes1 - probes0,
-        "exporter_cpu_seconds": round(cpu1 - cpu0, 3),
-        "exporter_cpu_us_per_probe": round((cpu1 - cpu0) / (probes1 - probes0) * 1e6, 1),
+        "probes": probes,
+        "exporter_cpu_seconds": round(user + system, 3),
+        "exporter_cpu_us_per_probe": round((user + system) / probes * 1e6, 1),
+        "exporter_user_us_per_probe": round(user / probes * 1e6, 1),
+        "exporter_system_us_per_probe": round(system / probes * 1e6, 1),
         "rss_peak_mib": round(peak_rss / 1024, 1),
         "healthy_scrapes": len(ups),
         "healthy_failed_scrapes": sum(1 for up in ups if up != 1),
@@ -224,14 +230,10 @@ scrape_configs:
         ports_file = os.path.join(scratch, "healthy-ports")
         with open(ports_file, "w") as out:
             out.write("\n".join(ports[:modules]) + "\n")
-        bare = subprocess.run([bare_probe, ports_file, str(20 * modules)], capture_output=True,
-                              text=True, timeout=300)
-        words = bare.stdout.split()
-        bare_figures = dict(zip(words[::2], map(float, words[1::2])))
-        figures["bare_exchange"] = {
-            "exchanges": int(bare_figures["exchanges"]), "failed": int(bare_figures["failed"]),
-            "cpu_us_per_exchange": round(bare_figures["cpu_seconds"] /
-                                         bare_figures["exchanges"] * 1e6, 1)}
+        # Back to back on one thread (the goal's figure), then paced as the exporter's threads
+        # are: 64 threads, each sleeping 64 ms after an exchange, about 1,000 a second.
+        figures["bare_exchange"] = bare_run(bare_probe, ports_file, 20 * modules)
+        figures["bare_exchange_paced"] = bare_run(bare_probe, ports_file, 10 * modules, 64, 64)
 
         print(f"exporter site: {stalled} of them stalled, {seconds} s", file=sys.stderr)
         write_targets(targets, names[:modules - stalled], names[modules:])
@@ -249,6 +251,19 @@ scrape_configs:
     return figures
 
 
+def bare_run(bare_probe, ports_file, exchanges, threads=None, pause_ms=None):
+    paced = [str(threads), str(pause_ms)] if threads else []
+    bare = subprocess.run([bare_probe, ports_file, str(exchanges), *paced], capture_output=True,
+                          text=True, timeout=300)
+    words = bare.stdout.split()
+    found = dict(zip(words[::2], map(float, words[1::2])))
+    per_exchange = lambda key: round(found[key] / found["exchanges"] * 1e6, 1)
+    return {"exchanges": int(found["exchanges"]), "failed": int(found["failed"]),
+            "cpu_us_per_exchange": per_exchange("cpu_seconds"),
+            "user_us_per_exchange": per_exchange("user_seconds"),
+            "system_us_per_exchange": per_exchange("system_seconds")}
+
+
 def _answers(api_port):
     try:
         return http_get(f"http://127.0.0.1:{api_port}/-/ready") is not None
@@ -259,11 +274,18 @@ def _answers(api_port):
 def report(figures):
     none, some = figures["none_stalled"], figures[f"{figures['stalled']}_stalled"]
     bare = figures["bare_exchange"]["cpu_us_per_exchange"]
+    paced = figures["bare_exchange_paced"]
     print(f"qx40-exporter, {figures['modules']} modules at 1 s "
           f"(none stalled | {figures['stalled']} stalled):")
     print(f"  CPU per probe          {none['exporter_cpu_us_per_probe']} µs | "
           f"{some['exporter_cpu_us_per_probe']} µs; bare exchange {bare} µs "
           f"({none['exporter_cpu_us_per_probe'] / bare:.2f}x)")
+    print(f"  user + system          {none['exporter_user_us_per_probe']} + "
+          f"{none['exporter_system_us_per_probe']} µs; bare "
+          f"{figures['bare_exchange']['user_us_per_exchange']} + "
+          f"{figures['bare_exchange']['system_us_per_exchange']} µs")
+    print(f"  bare exchange paced    {paced['cpu_us_per_exchange']} µs (64 threads, 64 ms apart; "
+          f"{none['exporter_cpu_us_per_probe'] / paced['cpu_us_per_exchange']:.2f}x)")
     print(f"  resident memory        peak {none['rss_peak_mib']} | {some['rss_peak_mib']} MiB; "
           f"high-water {figures['rss_high_water_mib']} MiB; {figures['threads_end']} threads")
     print(f"  healthy probe p50/p99  {none['healthy_probe_p50_ms']}/{none['healthy_probe_p99_ms']} "

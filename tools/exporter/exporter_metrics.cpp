@@ -42,7 +42,7 @@ std::string exporterExposition(std::string_view version, const ProbeCounts &prob
                   "Start time of the process since unix epoch in seconds.");
     writer.sample(process->startTimeSeconds);
   }
-  return writer.text();
+  return std::move(writer).text();
 }
 
 } // namespace exporter

@@ -7,6 +7,57 @@
 #include <cmath>
 
 namespace exporter {
+namespace {
+
+void appendEscaped(std::string &text, std::string_view utf8) {
+  for (const char c : utf8) {
+    switch (c) {
+    case '\\':
+      text += "\\\\";
+      break;
+    case '"':
+      text += "\\\"";
+      break;
+    case '\n':
+      text += "\\n";
+      break;
+    default:
+      text += c;
+    }
+  }
+}
+
+bool isAscii(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void appendLabelValue(std::string &text, std::string_view bytes) {
+  // Names are nearly always ASCII, which needs no repair and no copy.
+  if (isAscii(bytes)) {
+    appendEscaped(text, bytes);
+  } else {
+    appendEscaped(text, reader::repairedUtf8(bytes));
+  }
+}
+
+void appendNumber(std::string &text, double value) {
+  if (std::isnan(value)) {
+    text += "NaN";
+  } else if (std::isinf(value)) {
+    text += value > 0 ? "+Inf" : "-Inf";
+  } else {
+    std::array<char, 32> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    text.append(digits.data(), result.ptr);
+  }
+}
+
+} // namespace
 
 void ExpositionWriter::family(std::string_view name, std::string_view type, std::string_view help) {
   family_ = name;
@@ -29,49 +80,15 @@ void ExpositionWriter::sample(double value, std::initializer_list<Label> labels)
       text_ += separator;
       text_ += label.name;
       text_ += "=\"";
-      text_ += escapedLabelValue(label.value);
+      appendLabelValue(text_, label.value);
       text_ += '"';
       separator = ',';
     }
     text_ += '}';
   }
   text_ += ' ';
-  text_ += numberText(value);
+  appendNumber(text_, value);
   text_ += '\n';
-}
-
-std::string escapedLabelValue(std::string_view bytes) {
-  const std::string text = reader::repairedUtf8(bytes);
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-    case '\\':
-      escaped += "\\\\";
-      break;
-    case '"':
-      escaped += "\\\"";
-      break;
-    case '\n':
-      escaped += "\\n";
-      break;
-    default:
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
-std::string numberText(double value) {
-  if (std::isnan(value)) {
-    return "NaN";
-  }
-  if (std::isinf(value)) {
-    return value > 0 ? "+Inf" : "-Inf";
-  }
-  std::array<char, 32> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  return {digits.data(), result.ptr};
 }
 
 } // namespace exporter

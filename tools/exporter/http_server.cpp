@@ -55,9 +55,32 @@ struct HttpServer::Callbacks {
     return request;
   }
 
+  static void freeBody(void *body) { delete static_cast<std::string *>(body); }
+
+  // The reply's body is handed to libmicrohttpd, not copied.
+  static MHD_Response *responseOwning(std::string &&body) {
+    auto owned = std::make_unique<std::string>(std::move(body));
+    MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
+        owned->size(), owned->data(), &freeBody, owned.get());
+    if (response != nullptr) {
+      owned.release();
+    }
+    return response;
+  }
+
+  static MHD_Result send(MHD_Connection *connection, HttpResponse &&reply) {
+    return queue(connection, reply, responseOwning(std::move(reply.body)));
+  }
+
   static MHD_Result send(MHD_Connection *connection, const HttpResponse &reply) {
-    MHD_Response *response = MHD_create_response_from_buffer(
-        reply.body.size(), const_cast<char *>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    return queue(connection, reply,
+                 MHD_create_response_from_buffer(reply.body.size(),
+                                                 const_cast<char *>(reply.body.data()),
+                                                 MHD_RESPMEM_MUST_COPY));
+  }
+
+  static MHD_Result queue(MHD_Connection *connection, const HttpResponse &reply,
+                          MHD_Response *response) {
     if (response == nullptr) {
       return MHD_NO;
     }

@@ -4,6 +4,7 @@
 #include "tools/exporter/decimal_value.h"
 #include "tools/exporter/exposition_writer.h"
 
+#include <charconv>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,11 @@ namespace exporter {
 namespace {
 
 using device::CommandOutcome;
+
+// A probe of a module's 32 inputs writes about 5.5 KiB, more with long names; reserved at once,
+// so that a probe costs little more CPU than its exchange (the exporter's goal,
+// docs/performance.md).
+constexpr std::size_t kProbeTextBytes = 8192;
 
 // The sample families of the inputs' values; the group's first child is its value.
 enum class ValueFamily { digitalState, digitalCount, analogValue, temperature };
@@ -34,8 +40,20 @@ constexpr std::array kValueFamilies{
 
 struct ValueSample {
   ValueFamily family;
-  std::string number; // the input's number as a label value
+  int number; // the input's
   double value;
+};
+
+// An input's number as a label value, without a string of its own.
+class NumberLabel {
+public:
+  explicit NumberLabel(int number)
+      : end_(std::to_chars(digits_.data(), digits_.data() + digits_.size(), number).ptr) {}
+  std::string_view text() const { return {digits_.data(), end_}; }
+
+private:
+  std::array<char, 12> digits_{};
+  const char *end_;
 };
 
 std::optional<double> digitalState(std::string_view text) {
@@ -60,7 +78,7 @@ void addValueSamples(const readings::InputReading &input, std::vector<ValueSampl
                      int &unparsed) {
   const auto add = [&](ValueFamily family, std::optional<double> value) {
     if (value) {
-      samples.push_back({family, std::to_string(input.number), *value});
+      samples.push_back({family, input.number, *value});
     } else {
       ++unparsed;
     }
@@ -97,6 +115,7 @@ bool hasMeasure(const readings::InputGroup &group) {
 
 void writeInputs(ExpositionWriter &writer, std::span<const readings::InputReading> inputs) {
   std::vector<ValueSample> samples;
+  samples.reserve(2 * inputs.size());
   int unparsed = 0;
   for (const readings::InputReading &input : inputs) {
     addValueSamples(input, samples, unparsed);
@@ -111,14 +130,15 @@ void writeInputs(ExpositionWriter &writer, std::span<const readings::InputReadin
                   "An input's name, and an analog input's measure; always 1.");
   }
   for (const readings::InputReading &input : inputs) {
-    const std::string number = std::to_string(input.number);
+    const NumberLabel number(input.number);
     if (hasMeasure(*input.group)) {
       writer.sample(1, {{"group", input.group->key},
-                        {"input", number},
+                        {"input", number.text()},
                         {"name", input.name},
                         {"measure", measureOf(input)}});
     } else {
-      writer.sample(1, {{"group", input.group->key}, {"input", number}, {"name", input.name}});
+      writer.sample(1,
+                    {{"group", input.group->key}, {"input", number.text()}, {"name", input.name}});
     }
   }
 
@@ -134,7 +154,7 @@ void writeInputs(ExpositionWriter &writer, std::span<const readings::InputReadin
         writer.family(text.name, text.type, text.help);
         started = true;
       }
-      writer.sample(sample.value, {{"input", sample.number}});
+      writer.sample(sample.value, {{"input", NumberLabel(sample.number).text()}});
     }
   }
 }
@@ -157,7 +177,7 @@ std::string_view outcomeLabel(CommandOutcome outcome) {
 
 std::string probeExposition(CommandOutcome outcome, std::span<const readings::InputReading> inputs,
                             std::chrono::duration<double> duration) {
-  ExpositionWriter writer;
+  ExpositionWriter writer(kProbeTextBytes);
   const bool success = outcome == CommandOutcome::readingsReceived;
   writer.family("qx40_probe_success", "gauge",
                 "Whether the module gave its readings (1) or not (0).");
@@ -174,7 +194,7 @@ std::string probeExposition(CommandOutcome outcome, std::span<const readings::In
   if (success) {
     writeInputs(writer, inputs);
   }
-  return writer.text();
+  return std::move(writer).text();
 }
 
 } // namespace exporter
