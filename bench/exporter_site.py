@@ -16,7 +16,6 @@ Usage: exporter_site.py QX40_SIM QX40_EXPORTER BARE_PROBE RESULTS [SECONDS [MODU
 import json
 import os
 import re
-import socket
 import subprocess
 import sys
 import tempfile
@@ -24,24 +23,12 @@ import time
 import urllib.parse
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "support"))
+from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure,  # noqa: E402
+                           start_prometheus, wait_for, write_private)
+
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def wait_for(what, probe, limit, interval=0.5):
-    end = time.monotonic() + limit
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() > end:
-            sys.exit(f"exporter_site.py: gave up waiting for {what}")
-        time.sleep(interval)
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def cpu_seconds(pid):
@@ -75,7 +62,7 @@ def query(api_port, expression, at):
         {"query": expression, "time": f"{at:.3f}"})
     body = json.loads(http_get(url))
     if body["status"] != "success":
-        sys.exit(f"exporter_site.py: {expression}: {body}")
+        raise Failure(f"{expression}: {body}")
     return body["data"]["result"]
 
 
@@ -93,32 +80,6 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))] if ordered else float("nan")
 
 
-class Children:
-    def __init__(self, scratch):
-        self.scratch, self.all = scratch, []
-
-    def start(self, name, command):
-        log = open(os.path.join(self.scratch, name + ".log"), "wb")
-        child = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, cwd=self.scratch)
-        self.all.append((child, log))
-        return child
-
-    def log(self, name):
-        with open(os.path.join(self.scratch, name + ".log"), "rb") as log:
-            return log.read().decode("utf-8", "replace")
-
-    def stop(self):
-        for child, log in reversed(self.all):
-            if child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(15)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
-            log.close()
-
-
 def write_targets(path, healthy, stalled):
     groups = [{"targets": healthy, "labels": {"kind": "healthy"}}]
     if stalled:
@@ -132,11 +93,11 @@ def measure_phase(name, seconds, exporter, exporter_port, api_port, expected):
     """Waits until the expected targets are scraped, then measures one phase."""
 
     def settled():
-        found = query(api_port, 'count by (kind) (up)', time.time())
+        found = query(api_port, 'count by (kind) (up{job="qx40"})', time.time())
         counts = {series["metric"].get("kind"): int(float(series["value"][1])) for series in found}
         return counts == expected
 
-    wait_for(f"the targets of phase {name}", settled, 60)
+    wait_for(f"the targets of phase {name}", settled, time.monotonic() + 60, 0.5)
     time.sleep(5)  # every target past its first scrape, and the old ones gone
     start, cpu0, probes0 = time.time(), cpu_seconds(exporter.pid), probes_served(exporter_port)
     peak_rss = 0
@@ -176,51 +137,24 @@ def run(sim, exporter_program, bare_probe, results, seconds, modules, stalled, s
         total = modules + stalled
         ports = []
         for name, count, faults in (("site", modules, []), ("stalled", stalled, ["--stall"])):
-            children.start(name, [sim, "--port", "0", "--modules", str(count), *faults,
-                                  "--exit-after", str(2 * seconds + 600)])
-            ports += wait_for(f"the {name} modules", lambda: (
-                lambda found: found if len(found) == count else None)(re.findall(
-                    r"^qx40-sim listening on 127\.0\.0\.1:(\d+)$", children.log(name),
-                    re.MULTILINE)), 60)
+            child = children.start(name, [sim, "--port", "0", "--modules", str(count), *faults,
+                                          "--exit-after", str(2 * seconds + 600)])
+            ports += children.ready_ports(name, child, SIM_READY, count, time.monotonic() + 60)
         names = [f"m{number:04d}" for number in range(1, total + 1)]
-        password = os.path.join(scratch, "module.pw")
-        with open(os.open(password, os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
-            out.write("pelto\n")
+        write_private(os.path.join(scratch, "module.pw"), "pelto\n")
         config = os.path.join(scratch, "exporter.yml")
-        with open(os.open(config, os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
-            out.write("modules:\n" + "".join(
-                f"  {name}: {{address: 127.0.0.1, port: {port}, password_file: module.pw}}\n"
-                for name, port in zip(names, ports)))
+        write_private(config, "modules:\n" + "".join(
+            f"  {name}: {{address: 127.0.0.1, port: {port}, password_file: module.pw}}\n"
+            for name, port in zip(names, ports)))
         exporter = children.start("exporter", [exporter_program, f"--config.file={config}",
                                                "--web.listen-address=127.0.0.1:0"])
-        exporter_port = int(wait_for("the exporter", lambda: (re.findall(
-            r"^qx40-exporter: listening on 127\.0\.0\.1:(\d+) ", children.log("exporter"),
-            re.MULTILINE) or [None])[0], 60))
+        [exporter_port] = children.ready_ports("exporter", exporter, EXPORTER_READY, 1,
+                                               time.monotonic() + 60)
 
         targets = os.path.join(scratch, "targets.json")
         write_targets(targets, names[:modules], [])
-        with open(os.path.join(scratch, "prometheus.yml"), "w") as out:
-            out.write(f"""global:
-  scrape_interval: 1s
-  scrape_timeout: 1s
-scrape_configs:
-  - job_name: qx40
-    metrics_path: /probe
-    file_sd_configs:
-      - files: ['{targets}']
-    relabel_configs:
-      - source_labels: [__address__]
-        target_label: __param_target
-      - source_labels: [__param_target]
-        target_label: instance
-      - target_label: __address__
-        replacement: 127.0.0.1:{exporter_port}
-""")
-        api_port = free_port()
-        children.start("prometheus", [
-            "prometheus", "--config.file=prometheus.yml", "--storage.tsdb.path=data",
-            f"--web.listen-address=127.0.0.1:{api_port}", "--log.level=warn"])
-        wait_for("Prometheus", lambda: _answers(api_port), 60)
+        _, api_port = start_prometheus(children, "prometheus", exporter_port, targets)
+        wait_for("Prometheus", lambda: _answers(api_port), time.monotonic() + 60, 0.5)
 
         figures = {"modules": modules, "stalled": stalled}
         print(f"exporter site: {modules} modules, {seconds} s", file=sys.stderr)
@@ -229,7 +163,7 @@ scrape_configs:
 
         ports_file = os.path.join(scratch, "healthy-ports")
         with open(ports_file, "w") as out:
-            out.write("\n".join(ports[:modules]) + "\n")
+            out.write("\n".join(map(str, ports[:modules])) + "\n")
         # Back to back on one thread (the goal's figure), then paced as the exporter's threads
         # are: 64 threads, each sleeping 64 ms after an exchange, about 1,000 a second.
         figures["bare_exchange"] = bare_run(bare_probe, ports_file, 20 * modules)
@@ -244,7 +178,7 @@ scrape_configs:
         figures["rss_high_water_mib"] = round(memory_kib(exporter.pid, "VmHWM") / 1024, 1)
         figures["threads_end"] = memory_kib(exporter.pid, "Threads")
     finally:
-        children.stop()
+        children.stop_all()
 
     with open(os.path.join(results, "exporter-site.json"), "w") as out:
         json.dump(figures, out, indent=2)
@@ -303,7 +237,10 @@ def main():
     seconds, modules, stalled = (int(arg) for arg in sys.argv[5:] + ["60", "1000", "100"][
         len(sys.argv) - 5:])
     with tempfile.TemporaryDirectory(prefix="qx40-site-") as scratch:
-        figures = run(sim, exporter, bare_probe, results, seconds, modules, stalled, scratch)
+        try:
+            figures = run(sim, exporter, bare_probe, results, seconds, modules, stalled, scratch)
+        except Failure as failure:
+            sys.exit(f"exporter_site.py: {failure}")
     report(figures)
 
 

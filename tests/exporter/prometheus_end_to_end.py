@@ -14,7 +14,6 @@ Exit status 77 (skipped) when PROMETHEUS is not installed.
 """
 import json
 import os
-import re
 import shutil
 import socket
 import subprocess
@@ -25,6 +24,10 @@ import time
 import urllib.parse
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure, check,  # noqa: E402
+                           start_prometheus, wait_for, write_private)
+
 PASSWORD = "pelto"
 RUN_LIMIT = 45  # seconds; every wait below ends by then
 # qx40-read's inputs as the exporter's series: group, the number's metric, what it holds.
@@ -34,33 +37,6 @@ VALUE_METRICS = {
     "temperature": [("qx40_temperature_celsius", "value")],
 }
 deadline = time.monotonic() + RUN_LIMIT
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, probe, interval=0.1):
-    """probe() until it returns something true, or fail once the run's limit is reached."""
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure(f"gave up waiting for {what}")
-        time.sleep(interval)
-
-
-def free_port():
-    # Prometheus says nothing of a port it picked itself, so it is given one that was free.
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def fetch_document(port):
@@ -97,55 +73,6 @@ def replay_server(reply):
 
     threading.Thread(target=serve, daemon=True).start()
     return listener.getsockname()[1]
-
-
-class Processes:
-    """Children started by the test, each ended by its own id."""
-
-    def __init__(self, scratch):
-        self.scratch = scratch
-        self.children = []
-
-    def start(self, name, command, env=None):
-        log = open(os.path.join(self.scratch, name + ".log"), "wb")
-        child = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, env=env,
-                                 cwd=self.scratch)
-        self.children.append((name, child, log))
-        return child
-
-    def log(self, name):
-        with open(os.path.join(self.scratch, name + ".log"), "rb") as log:
-            return log.read().decode("utf-8", "replace")
-
-    def ready_lines(self, name, child, pattern, count):
-        def found():
-            check(child.poll() is None, f"{name} ended: {self.log(name)}")
-            matches = re.findall(pattern, self.log(name), re.MULTILINE)
-            return matches if len(matches) >= count else None
-
-        return wait_for(f"{name} to listen", found)
-
-    def stop_all(self):
-        """Ends every child; gives those that did not stop cleanly, with their exit status."""
-        unclean = []
-        for name, child, log in reversed(self.children):
-            if child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(10)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
-            log.close()
-            if child.returncode != 0:
-                unclean.append((name, child.returncode))
-        return unclean
-
-
-def write_private(path, text):
-    # Readable by the owner only, as the exporter wants password and configuration files.
-    with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as out:
-        out.write(text)
 
 
 def api(port, path, **query):
@@ -203,40 +130,16 @@ def compare_values(port, target, reading):
             check(stored == expected, f"{target} {metric}: Prometheus {stored}, qx40-read {expected}")
 
 
-def prometheus_config(exporter_port, targets_file):
-    return f"""global:
-  scrape_interval: 1s
-  scrape_timeout: 1s
-scrape_configs:
-  - job_name: qx40
-    metrics_path: /probe
-    file_sd_configs:
-      - files: ['{targets_file}']
-        refresh_interval: 1s
-    relabel_configs:
-      - source_labels: [__address__]
-        target_label: __param_target
-      - source_labels: [__param_target]
-        target_label: instance
-      - target_label: __address__
-        replacement: 127.0.0.1:{exporter_port}
-  - job_name: qx40-exporter
-    static_configs:
-      - targets: ['127.0.0.1:{exporter_port}']
-"""
-
-
 def run(sim, exporter, reader, prometheus, scratch):
-    processes = Processes(scratch)
+    children = Children(scratch)
     try:
-        site = processes.start("site", [sim, "--port", "0", "--modules", "3", "--faulty", "3",
-                                        "--hostile-names", "--exit-after", str(RUN_LIMIT + 15)])
-        plain_port, wrong_port, hostile_port = map(int, processes.ready_lines(
-            "site", site, r"^qx40-sim listening on 127\.0\.0\.1:(\d+)$", 3))
-        stalling = processes.start("stalling", [sim, "--port", "0", "--stall",
-                                                "--exit-after", str(RUN_LIMIT + 15)])
-        stalled_port = int(processes.ready_lines(
-            "stalling", stalling, r"^qx40-sim listening on 127\.0\.0\.1:(\d+)$", 1)[0])
+        site = children.start("site", [sim, "--port", "0", "--modules", "3", "--faulty", "3",
+                                       "--hostile-names", "--exit-after", str(RUN_LIMIT + 15)])
+        plain_port, wrong_port, hostile_port = children.ready_ports("site", site, SIM_READY, 3,
+                                                                    deadline)
+        stalling = children.start("stalling", [sim, "--port", "0", "--stall",
+                                               "--exit-after", str(RUN_LIMIT + 15)])
+        [stalled_port] = children.ready_ports("stalling", stalling, SIM_READY, 1, deadline)
         replayed = {"replay-plain": replay_server(fetch_document(plain_port)),
                     "replay-hostile": replay_server(fetch_document(hostile_port))}
 
@@ -249,27 +152,22 @@ def run(sim, exporter, reader, prometheus, scratch):
              else "    password_file: module.pw\n")
             for name, port in modules.items())
         write_private(os.path.join(scratch, "exporter.yml"), config)
-        exporter_child = processes.start(
+        exporter_child = children.start(
             "exporter", [exporter, "--config.file=exporter.yml",
                          "--web.listen-address=127.0.0.1:0"],
             env=dict(os.environ, QX40_E2E_WRONG="not-" + PASSWORD))
-        exporter_port = int(processes.ready_lines(
-            "exporter", exporter_child,
-            r"^qx40-exporter: listening on 127\.0\.0\.1:(\d+) ", 1)[0])
+        [exporter_port] = children.ready_ports("exporter", exporter_child, EXPORTER_READY, 1,
+                                               deadline)
 
         targets_file = os.path.join(scratch, "qx40-modules.yml")
         with open(targets_file, "w") as out:
             out.write("- targets: [" + ", ".join(modules) + "]\n")
-        with open(os.path.join(scratch, "prometheus.yml"), "w") as out:
-            out.write(prometheus_config(exporter_port, targets_file))
-        api_port = free_port()
-        prometheus_child = processes.start("prometheus", [
-            prometheus, "--config.file=prometheus.yml", "--storage.tsdb.path=data",
-            f"--web.listen-address=127.0.0.1:{api_port}", "--log.level=warn"])
+        prometheus_child, api_port = start_prometheus(children, prometheus, exporter_port,
+                                                      targets_file)
 
         # Every target scraped at least twice, and each of those scrapes answered.
         def all_scraped():
-            check(prometheus_child.poll() is None, f"prometheus ended: {processes.log('prometheus')}")
+            check(prometheus_child.poll() is None, f"prometheus ended: {children.log('prometheus')}")
             try:
                 active = api(api_port, "targets", state="active")["activeTargets"]
             except OSError:
@@ -278,7 +176,7 @@ def run(sim, exporter, reader, prometheus, scratch):
             return active if len(active) == len(modules) + 1 and len(scraped) == len(active) \
                 else None
 
-        for target in wait_for("two scrapes of every target", all_scraped, 0.5):
+        for target in wait_for("two scrapes of every target", all_scraped, deadline, 0.5):
             check(target["health"] == "up",
                   f"target {target['labels']}: {target['health']} {target['lastError']}")
         check(set(by_instance(api_port, "min_over_time(up[1m]) == 1")) ==
@@ -308,12 +206,12 @@ def run(sim, exporter, reader, prometheus, scratch):
         unparsed = by_instance(api_port, "qx40_probe_unparsed_values")
         check(all(unparsed.get(name) == "0" for name in replayed), f"unparsed values {unparsed}")
         # A sanitizer's finding at exit shows here.
-        unclean = processes.stop_all()
+        unclean = children.stop_all()
         check(not unclean, f"children that did not stop cleanly on SIGTERM: {unclean}")
         print(f"{len(modules)} modules and the exporter up in Prometheus; every value as "
               "qx40-read reads it")
     finally:
-        processes.stop_all()
+        children.stop_all()
 
 
 def main():

@@ -1,0 +1,129 @@
+"""What a site of simulated modules on loopback needs, for the exporter's end-to-end test and its
+benchmark alike: children that are each ended by their own id, waits that give up, free ports,
+files only their owner reads, and Prometheus's configuration for scraping the exporter."""
+import os
+import re
+import socket
+import subprocess
+import time
+
+SIM_READY = r"^qx40-sim listening on 127\.0\.0\.1:(\d+)$"
+EXPORTER_READY = r"^qx40-exporter: listening on 127\.0\.0\.1:(\d+) "
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, probe, until, interval):
+    """probe() until it returns something true, or Failure once the monotonic clock is past
+    `until`."""
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > until:
+            raise Failure(f"gave up waiting for {what}")
+        time.sleep(interval)
+
+
+def free_port():
+    # Prometheus says nothing of a port it picked itself, so it is given one that was free.
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def write_private(path, text):
+    # Readable by the owner only, as the exporter wants password and configuration files.
+    with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as out:
+        out.write(text)
+
+
+class Children:
+    """Programs started in the scratch folder, each with its output in NAME.log there."""
+
+    def __init__(self, scratch):
+        self.scratch = scratch
+        self.children = []
+
+    def start(self, name, command, env=None):
+        log = open(os.path.join(self.scratch, name + ".log"), "wb")
+        child = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, env=env,
+                                 cwd=self.scratch)
+        self.children.append((name, child, log))
+        return child
+
+    def log(self, name):
+        with open(os.path.join(self.scratch, name + ".log"), "rb") as log:
+            return log.read().decode("utf-8", "replace")
+
+    def ready_ports(self, name, child, pattern, count, until):
+        """The ports of the first `count` ready lines that `pattern` finds in the child's log."""
+
+        def found():
+            check(child.poll() is None, f"{name} ended: {self.log(name)}")
+            matches = re.findall(pattern, self.log(name), re.MULTILINE)
+            return matches[:count] if len(matches) >= count else None
+
+        return [int(port) for port in wait_for(f"{name} to listen", found, until, 0.1)]
+
+    def stop_all(self):
+        """Ends every child still running; gives those that did not stop cleanly, with their
+        exit status."""
+        unclean = []
+        for name, child, log in reversed(self.children):
+            if child.poll() is None:
+                child.terminate()
+                try:
+                    child.wait(15)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.wait()
+            log.close()
+            if child.returncode != 0:
+                unclean.append((name, child.returncode))
+        self.children = []
+        return unclean
+
+
+def prometheus_config(exporter_port, targets_file):
+    """Scrapes once a second: the modules of the targets file through the exporter, with the
+    README's relabelling (job qx40), and the exporter's own metrics (job qx40-exporter)."""
+    return f"""global:
+  scrape_interval: 1s
+  scrape_timeout: 1s
+scrape_configs:
+  - job_name: qx40
+    metrics_path: /probe
+    file_sd_configs:
+      - files: ['{targets_file}']
+        refresh_interval: 1s
+    relabel_configs:
+      - source_labels: [__address__]
+        target_label: __param_target
+      - source_labels: [__param_target]
+        target_label: instance
+      - target_label: __address__
+        replacement: 127.0.0.1:{exporter_port}
+  - job_name: qx40-exporter
+    static_configs:
+      - targets: ['127.0.0.1:{exporter_port}']
+"""
+
+
+def start_prometheus(children, prometheus, exporter_port, targets_file):
+    """Prometheus on a free loopback port, its storage in the scratch folder; gives the child
+    and the port of its API."""
+    with open(os.path.join(children.scratch, "prometheus.yml"), "w") as out:
+        out.write(prometheus_config(exporter_port, targets_file))
+    api_port = free_port()
+    child = children.start("prometheus", [
+        prometheus, "--config.file=prometheus.yml", "--storage.tsdb.path=data",
+        f"--web.listen-address=127.0.0.1:{api_port}", "--log.level=warn"])
+    return child, api_port
