@@ -65,12 +65,14 @@ std::optional<asio::ip::tcp::endpoint> lookUpEndpoint(asio::io_context &io, cons
   if (!number) {
     return std::nullopt;
   }
-  // An IPv6 address has no IPv4 one to ask for, and resolvers do not all say so alike: Wine
-  // passes its host's own error code on.
-  std::error_code notIpv6;
-  const auto ipv6 = asio::ip::make_address_v6(host, notIpv6);
-  if (!notIpv6) {
-    return asio::ip::tcp::endpoint(ipv6, *number);
+  // Speed: an address written out needs no resolver, which costs a fixed share of a short
+  // exchange. An IPv6 one also has no IPv4 one to ask for, and resolvers do not all say so
+  // alike: Wine passes its host's own error code on. Other forms the resolver reads as numbers
+  // ("127.1") still go to it.
+  std::error_code notAnAddress;
+  const auto address = asio::ip::make_address(host, notAnAddress);
+  if (!notAnAddress) {
+    return asio::ip::tcp::endpoint(address, *number);
   }
   asio::ip::tcp::resolver resolver(io);
   const std::string service = std::to_string(*number);

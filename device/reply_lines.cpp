@@ -15,6 +15,8 @@ namespace {
 // cache, 64 bytes at a time with few branches; figures are in docs/performance.md.
 constexpr std::size_t kSplitPiece = 128 * 1024;
 constexpr std::size_t kChunk = 64;
+// Lines up to this long move as one fixed-size block when breaks are rewritten.
+constexpr std::size_t kShortLine = 32;
 
 // std::popcount without a library call: the x86-64 baseline has no POPCNT instruction.
 int bitCount(std::uint64_t bits) {
@@ -224,7 +226,17 @@ void LineSplitter::rewriteBreaks(std::size_t firstLine, std::size_t end, std::si
     const std::size_t length = next - start - (crLf ? 2 : 1);
     out -= length + 2;
     if (out != start) {
-      std::memmove(text + out, text + start, length);
+      // Speed: a short line that has moved far enough goes as one block of fixed size ending
+      // where it ends, which needs no call. The bytes before it that the block writes over are
+      // its own or lie where the lines before it are still to be written.
+      if (length <= kShortLine && start + length >= kShortLine &&
+          out - start + length >= kShortLine) {
+        char block[kShortLine];
+        std::memcpy(block, text + start + length - kShortLine, kShortLine);
+        std::memcpy(text + out + length - kShortLine, block, kShortLine);
+      } else {
+        std::memmove(text + out, text + start, length);
+      }
       starts[index] = static_cast<std::uint32_t>(out);
     }
     std::memcpy(text + out + length, "\r\n", 2);

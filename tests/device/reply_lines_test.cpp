@@ -112,6 +112,21 @@ TEST(ReplyLinesInPieces, BreaksAcrossPiecesCountAsInOneBody) {
     SCOPED_TRACE(testing::PrintToString(body));
     expectPlainLines(splitter.finish(), body);
   }
+  // Lines of every length around the one copied as a fixed-size block, with lone breaks.
+  std::string lengths;
+  for (std::size_t length = 0; length < 80; ++length) {
+    lengths += std::string(length, 'x') + (length % 3 == 0   ? "\r"
+                                           : length % 3 == 1 ? "\n"
+                                                             : "\r\n");
+  }
+  for (const std::size_t size : {1, 7, 33, 4096}) {
+    device::LineSplitter splitter;
+    for (std::size_t at = 0; at < lengths.size(); at += size) {
+      splitter.append(std::string_view(lengths).substr(at, size));
+    }
+    SCOPED_TRACE("pieces of " + std::to_string(size));
+    expectPlainLines(splitter.finish(), lengths);
+  }
   // A block in memory is scanned in spans of 128 KiB: breaks around where one ends.
   for (std::size_t before = (128 << 10) - 3; before <= (128 << 10); ++before) {
     const std::string body = std::string(before, 'a') + "\r\n\n\rb\r";
