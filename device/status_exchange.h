@@ -39,7 +39,7 @@ private:
   asio::io_context io_{1};
 };
 
-// Unchanged signature and behaviour: makes its own StatusExchange for this one call.
+// The same exchange on a StatusExchange of its own, made for this one call.
 bool getStatusDocument(const std::string &url, ReplyLines &lines,
                        std::chrono::milliseconds dataWait = kDataWait);
 

@@ -24,6 +24,7 @@ import time
 import urllib.parse
 import urllib.request
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure, check,  # noqa: E402
                            start_prometheus, wait_for, write_private)
