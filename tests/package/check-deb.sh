@@ -62,6 +62,27 @@ holds() {
     grep -q " \./$file\$" <<<"$listing" || fail "missing from $(basename "$deb"): $file"
   done
 }
+
+# The port that a started program's ready line in LOG gives (by the sed script READY), once it
+# is there; fails when the program ends first or says nothing within five seconds.
+listening_port() {
+  local pid="$1" log="$2" ready="$3" what="$4" found=""
+  for _ in $(seq 50); do
+    found="$(sed -n "$ready" "$log")"
+    [ -n "$found" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "$what did not start: $(cat "$log")"
+    sleep 0.1
+  done
+  [ -n "$found" ] || fail "$what did not say where it listens"
+  echo "$found"
+}
+
+# One HTTP/1.0 GET of TARGET from 127.0.0.1:PORT, the whole reply on standard output.
+http_get() {
+  timeout 10 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"
+    printf "GET %s HTTP/1.0\r\n\r\n" "$2" >&3
+    cat <&3' _ "$1" "$2"
+}
 icons=(usr/share/icons/hicolor/scalable/apps/qx40-monitor.svg)
 for size in 16 22 24 32 48 64 128 256; do
   icons+=("usr/share/icons/hicolor/${size}x${size}/apps/qx40-monitor.png")
@@ -124,17 +145,9 @@ QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/qx40-monitor" || status=$?
 # The simulator answers one status request.
 "$root/usr/bin/qx40-sim" --port 0 --exit-after 20 >"$work/sim.log" 2>&1 &
 sim_pid=$!
-port=""
-for _ in $(seq 50); do
-  port="$(sed -n 's/^qx40-sim listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/sim.log")"
-  [ -n "$port" ] && break
-  kill -0 "$sim_pid" 2>/dev/null || fail "the packaged simulator did not start: $(cat "$work/sim.log")"
-  sleep 0.1
-done
-[ -n "$port" ] || fail "the packaged simulator did not say where it listens"
-reply="$(timeout 10 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"
-  printf "GET /current_state.xml?pw=pelto HTTP/1.0\r\n\r\n" >&3
-  cat <&3' _ "$port")" || fail "no reply from the packaged simulator"
+port="$(listening_port "$sim_pid" "$work/sim.log" 's/^qx40-sim listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' \
+  "the packaged simulator")"
+reply="$(http_get "$port" "/current_state.xml?pw=pelto")" || fail "no reply from the packaged simulator"
 grep -q "<DigitalInput1>" <<<"$reply" || fail "the packaged simulator sent no status document"
 
 # The packaged reader reads it: a header and one record per input.
@@ -169,18 +182,10 @@ if [ -n "$exporter_deb" ]; then
   QX40_SIM_PW=pelto "$root/usr/bin/qx40-exporter" --config.file="$config" \
     --web.listen-address=127.0.0.1:0 >"$work/exporter.log" 2>&1 &
   exporter_pid=$!
-  exporter_port=""
-  for _ in $(seq 50); do
-    exporter_port="$(sed -n 's/^qx40-exporter: listening on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "$work/exporter.log")"
-    [ -n "$exporter_port" ] && break
-    kill -0 "$exporter_pid" 2>/dev/null ||
-      fail "the packaged exporter did not start: $(cat "$work/exporter.log")"
-    sleep 0.1
-  done
-  [ -n "$exporter_port" ] || fail "the packaged exporter did not say where it listens"
-  metrics="$(timeout 10 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"
-    printf "GET /probe?target=sim HTTP/1.0\r\n\r\n" >&3
-    cat <&3' _ "$exporter_port")" || fail "no reply from the packaged exporter"
+  exporter_port="$(listening_port "$exporter_pid" "$work/exporter.log" \
+    's/^qx40-exporter: listening on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "the packaged exporter")"
+  metrics="$(http_get "$exporter_port" "/probe?target=sim")" ||
+    fail "no reply from the packaged exporter"
   grep -q '^qx40_probe_success 1$' <<<"$metrics" ||
     fail "the packaged exporter did not read the packaged simulator: $metrics"
 fi
