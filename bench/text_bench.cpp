@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -102,6 +103,43 @@ void replyLinesOf(benchmark::State &state, const std::string &body) {
   setBytes(state, body.size());
 }
 
+// The lines of a body as the exchange makes them while it arrives: each piece is split just after
+// it is written into the room, as a read from the socket would write it. Writing the pieces (the
+// system's copy) and freeing the lines are not counted; the block's pages are touched beforehand.
+void replyLinesInPiecesOf(benchmark::State &state, const std::string &body) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::size_t kPiece = 128 * 1024;
+  for (auto _ : state) {
+    device::ByteBuffer block;
+    block.append(body.data(), body.size());
+    block.append(body.data(), body.size() / 8);
+    block.clear();
+    device::LineSplitter splitter(std::move(block));
+    Clock::duration split{};
+    for (std::size_t at = 0; at < body.size(); at += kPiece) {
+      const std::span<char> room = splitter.room(std::min(kPiece, body.size() - at));
+      std::memcpy(room.data(), body.data() + at, room.size());
+      const Clock::time_point start = Clock::now();
+      splitter.received(room.size());
+      split += Clock::now() - start;
+    }
+    const Clock::time_point start = Clock::now();
+    device::ReplyLines lines = splitter.finish();
+    split += Clock::now() - start;
+    benchmark::DoNotOptimize(lines.text().data());
+    state.SetIterationTime(std::chrono::duration<double>(split).count());
+  }
+  setBytes(state, body.size());
+}
+
+void ReplyLinesInPiecesCrLf(benchmark::State &state) {
+  replyLinesInPiecesOf(state, largeBody());
+}
+
+void ReplyLinesInPiecesLf(benchmark::State &state) {
+  replyLinesInPiecesOf(state, largeLfBody());
+}
+
 void ReplyLinesLargeCrLf(benchmark::State &state) {
   replyLinesOf(state, largeBody());
 }
@@ -133,6 +171,8 @@ BENCHMARK(ExtractElementsAtEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemmemPassesElementsAtEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReplyLinesLargeCrLf)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReplyLinesLargeLf)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplyLinesInPiecesCrLf)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplyLinesInPiecesLf)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReplyTextDocument)->Unit(benchmark::kNanosecond);
 BENCHMARK(ReplyTextLarge)->Unit(benchmark::kNanosecond);
 

@@ -32,6 +32,12 @@ struct BreakMasks {
   std::uint64_t lf = 0;
 };
 
+// The position of the lowest set bit; any value when none is set. The top bit added makes the
+// argument nonzero, so no test for zero is compiled.
+std::uint32_t lowestBit(std::uint64_t bits) {
+  return static_cast<std::uint32_t>(std::countr_zero(bits | std::uint64_t{1} << 63));
+}
+
 BreakMasks breakMasks(const char *text, std::size_t count) {
   BreakMasks masks;
 #if defined(__SSE2__)
@@ -39,7 +45,7 @@ BreakMasks breakMasks(const char *text, std::size_t count) {
     for (std::size_t at = 0; at < kChunk; at += 16) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
       const auto mask = [&](char c) {
-        return std::uint64_t{static_cast<std::uint16_t>(
+        return std::uint64_t{static_cast<std::uint32_t>(
                    _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))))}
                << at;
       };
@@ -54,6 +60,14 @@ BreakMasks breakMasks(const char *text, std::size_t count) {
     masks.lf |= std::uint64_t{text[at] == '\n'} << at;
   }
   return masks;
+}
+
+// Copies the kShortLine bytes before `fromEnd` to those before `toEnd`, all read before any is
+// written.
+void moveShortLine(char *toEnd, const char *fromEnd) {
+  char block[kShortLine];
+  std::memcpy(block, fromEnd - kShortLine, kShortLine);
+  std::memcpy(toEnd - kShortLine, block, kShortLine);
 }
 
 } // namespace
@@ -167,7 +181,9 @@ std::size_t LineSplitter::findBreaks(std::size_t end) {
   GrowingBuffer<std::uint32_t> &starts = lines_.starts_;
   std::size_t count = starts.size();
   std::size_t loneBreaks = 0;
-  std::uint64_t crBefore = 0; // the last byte of the chunk before was a CR
+  // The last byte of the chunk before was an LF, a CR: bit 0 of the next chunk's masks below.
+  std::uint64_t lfBefore = 0;
+  std::uint64_t crBefore = 0;
   for (std::size_t piece = split_; piece < end; piece += kSplitPiece) {
     const std::size_t pieceEnd = std::min(end, piece + kSplitPiece);
     // Room for a start at every byte and a chunk more: the loop below writes past the last one.
@@ -175,74 +191,84 @@ std::size_t LineSplitter::findBreaks(std::size_t end) {
     std::uint32_t *const first = starts.data();
     std::uint32_t *next = first + count;
     for (std::size_t chunk = piece; chunk < pieceEnd; chunk += kChunk) {
-      const std::size_t size = std::min(kChunk, pieceEnd - chunk);
-      const BreakMasks masks = breakMasks(text + chunk, size);
-      const std::uint64_t lfAfter = chunk + size < end && text[chunk + size] == '\n';
-      const std::uint64_t pairedCr = masks.cr & ((masks.lf >> 1) | (lfAfter << (size - 1)));
-      const std::uint64_t pairedLf = masks.lf & ((masks.cr << 1) | crBefore);
-      crBefore = masks.cr >> (kChunk - 1);
-      // A line ends at every LF and at every CR without its LF; the next one starts after it.
-      std::uint64_t ends = masks.lf | (masks.cr & ~pairedCr);
-      if (const std::uint64_t lone = ends & ~pairedLf; lone != 0) {
-        loneBreaks += static_cast<std::size_t>(bitCount(lone));
-      }
+      const BreakMasks masks = breakMasks(text + chunk, std::min(kChunk, pieceEnd - chunk));
+      // Bit i stands for the line that may start at byte i, after the byte before it: a line
+      // starts after every LF and after every CR that no LF follows.
+      const std::uint64_t afterCr = masks.cr << 1 | crBefore;
+      const std::uint64_t afterLoneCr = afterCr & ~masks.lf;
+      std::uint64_t lineStarts = masks.lf << 1 | lfBefore | afterLoneCr;
+      // The LFs that no CR comes before, and the CRs that no LF follows (at the byte after them).
+      const std::uint64_t lone = (masks.lf & ~afterCr) | afterLoneCr;
       // Four starts are written whatever their number (those past it are written over later),
-      // in a loop of a fixed count that has no branch to mispredict; the rest, if any, follow.
-      const int found = bitCount(ends);
-      const auto base = static_cast<std::uint32_t>(chunk + 1);
+      // with no branch to mispredict; the rest, if any, follow.
+      const auto base = static_cast<std::uint32_t>(chunk);
+      std::size_t written = 0;
       for (int start = 0; start < 4; ++start) {
-        next[start] = base + static_cast<std::uint32_t>(std::countr_zero(ends));
-        ends &= ends - 1;
+        next[start] = base + lowestBit(lineStarts);
+        written += lineStarts != 0;
+        lineStarts &= lineStarts - 1;
       }
-      for (int start = 4; start < found; ++start) {
-        next[start] = base + static_cast<std::uint32_t>(std::countr_zero(ends));
-        ends &= ends - 1;
+      for (; lineStarts != 0; lineStarts &= lineStarts - 1) {
+        next[written++] = base + lowestBit(lineStarts);
       }
-      next += found;
+      next += written;
+      // A body's breaks are mostly all CR LF or all LF, which need no count of bits: without a
+      // CR, every LF is lone, and the starts just written are the LFs moved by one byte.
+      if (lone != 0) {
+        loneBreaks += afterCr == 0 ? written + (masks.lf >> (kChunk - 1)) - lfBefore
+                                   : static_cast<std::size_t>(bitCount(lone));
+      }
+      lfBefore = masks.lf >> (kChunk - 1);
+      crBefore = masks.cr >> (kChunk - 1);
     }
     count = static_cast<std::size_t>(next - first);
   }
   starts.resize(count);
+  // A break that ends the last chunk starts a line at `end`.
+  if ((lfBefore | crBefore) != 0) {
+    starts.push_back(static_cast<std::uint32_t>(end));
+    loneBreaks += crBefore;
+  }
   return loneBreaks;
 }
 
 // Turns every lone break before `end` into CR LF in place, from the last line back, so each line
-// moves once and only towards the end; the starts from `firstLine` on become the lines' places.
-// The lines before the first lone break already stand where they belong and are left alone.
+// moves once and only towards the end, by the number of lone breaks before it; the starts from
+// `firstLine` on become the lines' places. The lines before the first lone break already stand
+// where they belong and are left alone.
 void LineSplitter::rewriteBreaks(std::size_t firstLine, std::size_t end, std::size_t loneBreaks) {
   ByteBuffer &body = lines_.text_;
   const bool crWaits = end < body.size();
   grow(loneBreaks);
-  char *text = body.data();
-  GrowingBuffer<std::uint32_t> &starts = lines_.starts_;
+  // Plain pointers: the compiler cannot tell that the bytes written leave the lists alone.
+  char *const text = body.data();
+  std::uint32_t *const starts = lines_.starts_.data();
+  std::size_t index = lines_.starts_.size() - 1;
   // The open line has no break yet, and moves by all of them.
-  std::size_t next = starts[starts.size() - 1]; // where the line after the current one started
-  std::size_t out = next + loneBreaks;
-  std::memmove(text + out, text + next, end - next);
-  starts[starts.size() - 1] = static_cast<std::uint32_t>(out);
-  for (std::size_t index = starts.size() - 1; index-- > firstLine;) {
+  std::size_t next = starts[index]; // where the line after the current one starts
+  std::size_t shift = loneBreaks;
+  std::memmove(text + next + shift, text + next, end - next);
+  starts[index] = static_cast<std::uint32_t>(next + shift);
+  while (index-- > firstLine) {
     const std::size_t start = starts[index];
     const bool crLf = next - start >= 2 && text[next - 2] == '\r' && text[next - 1] == '\n';
     const std::size_t length = next - start - (crLf ? 2 : 1);
-    out -= length + 2;
-    if (out != start) {
-      // Speed: a short line that has moved far enough goes as one block of fixed size ending
-      // where it ends, which needs no call. The bytes before it that the block writes over are
-      // its own or lie where the lines before it are still to be written.
-      if (length <= kShortLine && start + length >= kShortLine &&
-          out - start + length >= kShortLine) {
-        char block[kShortLine];
-        std::memcpy(block, text + start + length - kShortLine, kShortLine);
-        std::memcpy(text + out + length - kShortLine, block, kShortLine);
-      } else {
-        std::memmove(text + out, text + start, length);
-      }
-      starts[index] = static_cast<std::uint32_t>(out);
+    shift -= crLf ? 0 : 1;
+    char *const out = text + start + shift;
+    // Speed: a short line that has moved far enough goes as one block of fixed size ending
+    // where it ends, which needs no call. The bytes before it that the block writes over are
+    // its own or lie where the lines before it are still to be written; those it reads are in
+    // the text, since no line moves by more than the bytes before it.
+    if ((length <= kShortLine) & (shift + length >= kShortLine)) {
+      moveShortLine(out + length, text + start + length);
+    } else {
+      std::memmove(out, text + start, length);
     }
-    std::memcpy(text + out + length, "\r\n", 2);
-    if (out == start) {
-      break;
+    std::memcpy(out + length, "\r\n", 2);
+    if (shift == 0) {
+      break; // the lines before it had only CR LF breaks
     }
+    starts[index] = static_cast<std::uint32_t>(start + shift);
     next = start;
   }
   if (crWaits) {
