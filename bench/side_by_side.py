@@ -59,8 +59,8 @@ def main():
                 add((name, mebibytes, shape), large_body(programs, "ours-lines", mebibytes, shape))
         for name, programs in builds:
             for bench, (ms, rate) in google_benchmark(programs, "qx40_bench_text",
-                                                      "ReplyLinesLarge").items():
-                add((name, bench), rate / GIB)
+                                                      "ReplyLines").items():
+                add((name, bench.removesuffix("/manual_time")), rate / GIB)
             for bench, (ms, _) in google_benchmark(programs, "qx40_bench_exchange",
                                                    "Exchange").items():
                 add((name, bench), ms)
@@ -89,10 +89,13 @@ def main():
                  for name in ("before", "after")]
         print(f"| {item}: peak / body | {peaks[0]:.2f} | {peaks[1]:.2f} | "
               f"{'-' if goal is None else '<= 1.3'} |")
-    for bench, label, goal in (("ReplyLinesLargeCrLf", "CR LF", 8), ("ReplyLinesLargeLf", "LF", 4)):
-        rates = [median((name, bench)) for name in ("before", "after")]
-        print(f"| lines of a 64 MiB body in memory, {label} | {rates[0]:.2f} GiB/s "
-              f"| {rates[1]:.2f} GiB/s | >= {goal} GiB/s |")
+    for bench, label, goal in (("ReplyLinesLargeCrLf", "in memory, CR LF", ">= 8 GiB/s"),
+                               ("ReplyLinesLargeLf", "in memory, LF", ">= 4 GiB/s"),
+                               ("ReplyLinesInPiecesCrLf", "in memory in pieces, CR LF", "-"),
+                               ("ReplyLinesInPiecesLf", "in memory in pieces, LF", "-")):
+        cells = [f"{median((name, bench)):.2f} GiB/s" if (name, bench) in samples else "-"
+                 for name in ("before", "after")]
+        print(f"| lines of a 64 MiB body {label} | {cells[0]} | {cells[1]} | {goal} |")
     for name in ("before", "after"):
         samples.setdefault((name, "ExchangeOursReused"), [float("nan")])
     floor = [median((name, "ExchangeFloor")) for name in ("before", "after")]

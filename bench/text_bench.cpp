@@ -108,7 +108,7 @@ void replyLinesOf(benchmark::State &state, const std::string &body) {
 // system's copy) and freeing the lines are not counted; the block's pages are touched beforehand.
 void replyLinesInPiecesOf(benchmark::State &state, const std::string &body) {
   using Clock = std::chrono::steady_clock;
-  constexpr std::size_t kPiece = 128 * 1024;
+  constexpr std::size_t kPiece = 1024 * 1024;
   for (auto _ : state) {
     device::ByteBuffer block;
     block.append(body.data(), body.size());

@@ -11,9 +11,10 @@
 namespace device {
 namespace {
 
-// Speed: the body is split in pieces of this size as it arrives, each while it is still in the
-// cache, 64 bytes at a time with few branches; figures are in docs/performance.md.
-constexpr std::size_t kSplitPiece = 128 * 1024;
+// Speed: the body is read and split in pieces of up to this size, each while it is still in the
+// cache, 64 bytes at a time with few branches; pieces much smaller than this cost more reads and
+// wake-ups than their scan saves. Figures are in docs/performance.md.
+constexpr std::size_t kSplitPiece = 1024 * 1024;
 constexpr std::size_t kChunk = 64;
 // Lines up to this long move as one fixed-size block when breaks are rewritten.
 constexpr std::size_t kShortLine = 32;
