@@ -11,10 +11,13 @@
 namespace device {
 namespace {
 
-// Speed: the body is read and split in pieces of up to this size, each while it is still in the
-// cache, 64 bytes at a time with few branches; pieces much smaller than this cost more reads and
-// wake-ups than their scan saves. Figures are in docs/performance.md.
-constexpr std::size_t kSplitPiece = 1024 * 1024;
+// Speed: the body is read in pieces of up to this size and each is split at once, while it is
+// still in the cache, 64 bytes at a time with few branches; smaller pieces cost more reads and
+// wake-ups than they save. Figures are in docs/performance.md.
+constexpr std::size_t kReadPiece = 1024 * 1024;
+// The starts get room for one at every byte of a span before it is scanned; short spans keep
+// that room, which a block of starts grown to its size would fault in, small.
+constexpr std::size_t kScanSpan = 128 * 1024;
 constexpr std::size_t kChunk = 64;
 // Lines up to this long move as one fixed-size block when breaks are rewritten.
 constexpr std::size_t kShortLine = 32;
@@ -111,10 +114,10 @@ std::span<char> LineSplitter::room(std::size_t atMost) {
   ByteBuffer &text = lines_.text_;
   // Doubling keeps the number of moves small; room reserved but not yet written costs nothing.
   if (text.capacity() == text.size()) {
-    text.reserve(text.size() + std::max(text.size(), std::min(atMost, kSplitPiece)));
+    text.reserve(text.size() + std::max(text.size(), std::min(atMost, kReadPiece)));
   }
   return {text.data() + text.size(),
-          std::min({atMost, text.capacity() - text.size(), kSplitPiece})};
+          std::min({atMost, text.capacity() - text.size(), kReadPiece})};
 }
 
 void LineSplitter::received(std::size_t count) {
@@ -185,14 +188,14 @@ std::size_t LineSplitter::findBreaks(std::size_t end) {
   // The last byte of the chunk before was an LF, a CR: bit 0 of the next chunk's masks below.
   std::uint64_t lfBefore = 0;
   std::uint64_t crBefore = 0;
-  for (std::size_t piece = split_; piece < end; piece += kSplitPiece) {
-    const std::size_t pieceEnd = std::min(end, piece + kSplitPiece);
+  for (std::size_t span = split_; span < end; span += kScanSpan) {
+    const std::size_t spanEnd = std::min(end, span + kScanSpan);
     // Room for a start at every byte and a chunk more: the loop below writes past the last one.
-    starts.resize(count + (pieceEnd - piece) + kChunk);
+    starts.resize(count + (spanEnd - span) + kChunk);
     std::uint32_t *const first = starts.data();
     std::uint32_t *next = first + count;
-    for (std::size_t chunk = piece; chunk < pieceEnd; chunk += kChunk) {
-      const BreakMasks masks = breakMasks(text + chunk, std::min(kChunk, pieceEnd - chunk));
+    for (std::size_t chunk = span; chunk < spanEnd; chunk += kChunk) {
+      const BreakMasks masks = breakMasks(text + chunk, std::min(kChunk, spanEnd - chunk));
       // Bit i stands for the line that may start at byte i, after the byte before it: a line
       // starts after every LF and after every CR that no LF follows.
       const std::uint64_t afterCr = masks.cr << 1 | crBefore;

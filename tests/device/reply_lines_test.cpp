@@ -127,8 +127,8 @@ TEST(ReplyLinesInPieces, BreaksAcrossPiecesCountAsInOneBody) {
     SCOPED_TRACE("pieces of " + std::to_string(size));
     expectPlainLines(splitter.finish(), lengths);
   }
-  // A block in memory is scanned in spans of 1 MiB: breaks around where one ends.
-  for (std::size_t before = (1 << 20) - 3; before <= (1 << 20); ++before) {
+  // A block in memory is scanned in spans of 128 KiB: breaks around where one ends.
+  for (std::size_t before = (128 << 10) - 3; before <= (128 << 10); ++before) {
     const std::string body = std::string(before, 'a') + "\r\n\n\rb\r";
     device::ByteBuffer block;
     block.append(body.data(), body.size());
