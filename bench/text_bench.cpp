@@ -105,11 +105,13 @@ void replyLinesOf(benchmark::State &state, const std::string &body) {
 
 // The lines of a body as the exchange makes them while it arrives: each piece is split just after
 // it is written into the room, as a read from the socket would write it. Writing the pieces (the
-// system's copy) and freeing the lines are not counted; the block's pages are touched beforehand.
+// system's copy) and freeing the lines are not counted.
 void replyLinesInPiecesOf(benchmark::State &state, const std::string &body) {
   using Clock = std::chrono::steady_clock;
   constexpr std::size_t kPiece = 1024 * 1024;
   for (auto _ : state) {
+    // The block's pages touched beforehand, as the socket's copy touches them, with room for the
+    // CRs that LF lines gain.
     device::ByteBuffer block;
     block.append(body.data(), body.size());
     block.append(body.data(), body.size() / 8);

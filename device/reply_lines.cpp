@@ -16,7 +16,7 @@ namespace {
 // wake-ups than they save. Figures are in docs/performance.md.
 constexpr std::size_t kReadPiece = 1024 * 1024;
 // The starts get room for one at every byte of a span before it is scanned; short spans keep
-// that room, which a block of starts grown to its size would fault in, small.
+// the block of starts from growing far past what it holds.
 constexpr std::size_t kScanSpan = 128 * 1024;
 constexpr std::size_t kChunk = 64;
 // Lines up to this long move as one fixed-size block when breaks are rewritten.
