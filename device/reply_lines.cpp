@@ -15,6 +15,7 @@ namespace {
 // still in the cache, 64 bytes at a time with few branches; smaller pieces cost more reads and
 // wake-ups than they save. Figures are in docs/performance.md.
 constexpr std::size_t kReadPiece = 1024 * 1024;
+constexpr std::size_t kFirstRoom = 64 * 1024;
 // The starts get room for one at every byte of a span before it is scanned; short spans keep
 // the block of starts from growing far past what it holds.
 constexpr std::size_t kScanSpan = 128 * 1024;
@@ -112,9 +113,10 @@ LineSplitter::LineSplitter(ByteBuffer arrived) : largestText_(kLargestText) {
 
 std::span<char> LineSplitter::room(std::size_t atMost) {
   ByteBuffer &text = lines_.text_;
-  // Doubling keeps the number of moves small; room reserved but not yet written costs nothing.
+  // Doubling from a small first room keeps the moves few and the block in step with what has
+  // arrived, whatever length a reply claims; room reserved but not yet written costs nothing.
   if (text.capacity() == text.size()) {
-    text.reserve(text.size() + std::max(text.size(), std::min(atMost, kReadPiece)));
+    text.reserve(text.size() + std::max(text.size(), std::min(atMost, kFirstRoom)));
   }
   return {text.data() + text.size(),
           std::min({atMost, text.capacity() - text.size(), kReadPiece})};
