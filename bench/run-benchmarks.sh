@@ -61,8 +61,8 @@ python3 "$source_dir/bench/make_table.py" "$results"
 # modules probed through qx40-exporter by Debian's Prometheus, then 100 of them stalled.
 if command -v prometheus >/dev/null; then
   echo "exporter: 1,000 modules through Prometheus, then 100 of them stalled" >&2
-  python3 "$source_dir/bench/exporter_site.py" "$programs/tools/module-sim/qx40-sim" \
-    "$programs/tools/exporter/qx40-exporter" "$programs/qx40_bench_exporter_bare_probe" \
+  python3 "$source_dir/bench/exporter_site.py" "$build_dir/sim/qx40-sim" \
+    "$build_dir/exporter/qx40-exporter" "$programs/qx40_bench_exporter_bare_probe" \
     "$results" | tee "$results/exporter-site.txt"
 else
   echo "SKIPPED the exporter's site: prometheus is not installed (Debian package prometheus)" >&2

@@ -16,7 +16,7 @@ fi
 "$root/tools/setup.sh" --run qx40-monitor qx40-sim
 
 log="$(mktemp)"
-"$build/tools/module-sim/qx40-sim" --bind 127.0.0.1 --port 9696 >"$log" 2>&1 &
+"$build/sim/qx40-sim" --bind 127.0.0.1 --port 9696 >"$log" 2>&1 &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; rm -f "$log"' EXIT
 

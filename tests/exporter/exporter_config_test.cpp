@@ -1,9 +1,9 @@
 // The configuration file: what loads, what does not and why, and what a reload keeps.
 #include "scratch_dir.h"
-#include "tools/exporter/config_source.h"
-#include "tools/exporter/duration_text.h"
-#include "tools/exporter/exporter_config.h"
-#include "tools/exporter/probe_budget.h"
+#include "exporter/config_source.h"
+#include "exporter/duration_text.h"
+#include "exporter/exporter_config.h"
+#include "exporter/probe_budget.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "readings/reading_extraction.h"
 #include "running_exporter.h"
 #include "scripted_server.h"
-#include "tools/exporter/exporter_metrics.h"
-#include "tools/exporter/probe_exposition.h"
+#include "exporter/exporter_metrics.h"
+#include "exporter/probe_exposition.h"
 
 #include <clocale>
 #include <gtest/gtest.h>

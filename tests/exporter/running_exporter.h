@@ -2,9 +2,9 @@
 
 #include "http_get.h"
 #include "scratch_dir.h"
-#include "tools/exporter/config_source.h"
-#include "tools/exporter/exporter_service.h"
-#include "tools/exporter/http_server.h"
+#include "exporter/config_source.h"
+#include "exporter/exporter_service.h"
+#include "exporter/http_server.h"
 
 #include <memory>
 #include <mutex>

@@ -33,7 +33,7 @@ monitor_deb="$(ls "$work"/out/qx40-monitor_*.deb)"
 sim_deb="$(ls "$work"/out/qx40-sim_*.deb)"
 debs=("$monitor_deb" "$sim_deb")
 exporter_deb=""
-if [ -x "$build/tools/exporter/qx40-exporter" ]; then
+if [ -x "$build/exporter/qx40-exporter" ]; then
   exporter_deb="$(ls "$work"/out/qx40-exporter_*.deb)"
   debs+=("$exporter_deb")
 fi

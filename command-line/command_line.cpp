@@ -1,0 +1,182 @@
+#include "command-line/command_line.h"
+
+#include <CLI/Config.hpp>
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace command_line {
+namespace {
+
+std::vector<const CLI::Option *> listedOptions(const CLI::App &app) {
+  return app.get_options([](const CLI::Option *option) {
+    return option->nonpositional() && !option->get_group().empty();
+  });
+}
+
+// "--name WORD": the long names alone, as the manual pages list them.
+std::string optionColumn(const CLI::Option &option) {
+  std::string column;
+  for (const auto &name : option.get_lnames()) {
+    column += (column.empty() ? "--" : ", --") + name;
+  }
+  if (option.get_type_size() != 0 && !option.get_type_name().empty()) {
+    column += ' ' + option.get_type_name();
+  }
+  return column;
+}
+
+std::string ordinal(std::size_t number) {
+  const auto lastTwo = number % 100;
+  const auto last = number % 10;
+  const char *suffix = (lastTwo >= 11 && lastTwo <= 13) ? "th"
+                       : last == 1                      ? "st"
+                       : last == 2                      ? "nd"
+                       : last == 3                      ? "rd"
+                                                        : "th";
+  return std::to_string(number) + suffix;
+}
+
+// CLI11 says "--name: 1 required WORD missing" of an option given last without its value.
+std::string missingValueText(const std::string &message) {
+  const auto colon = message.find(": ");
+  if (colon == std::string::npos || message.find(" required ", colon) == std::string::npos ||
+      !message.ends_with(" missing")) {
+    return message;
+  }
+  return message.substr(0, colon) + " needs a value";
+}
+
+} // namespace
+
+std::string HelpFormatter::make_help(const CLI::App *app, std::string, CLI::AppFormatMode) const {
+  const auto options = listedOptions(*app);
+  std::size_t width = 0;
+  for (const auto *option : options) {
+    width = std::max(width, optionColumn(*option).size());
+  }
+  const std::string indent(width + 4, ' ');
+
+  std::ostringstream text;
+  text << "Usage: " << app->get_name() << ' ' << synopsis_ << '\n' << app->get_description();
+  text << '\n';
+  for (const auto *option : options) {
+    const auto column = optionColumn(*option);
+    text << "  " << column << std::string(width + 2 - column.size(), ' ');
+    for (const char c : option->get_description()) {
+      text << c;
+      if (c == '\n') {
+        text << indent;
+      }
+    }
+    text << '\n';
+  }
+  if (!app->get_footer().empty()) {
+    text << '\n' << app->get_footer();
+  }
+  return text.str();
+}
+
+CommandLine::CommandLine(std::string program, std::string synopsis, std::string description,
+                         std::string footer, std::string version)
+    : program_(std::move(program)), app_(std::move(description), program_) {
+  app_.formatter(std::make_shared<HelpFormatter>(std::move(synopsis)));
+  app_.footer(std::move(footer));
+  app_.allow_extras();
+  app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  version_ = program_ + ' ' + version;
+}
+
+// Added after the program's own: the help text lists these two last, and the catch-all takes
+// only what the program's operands leave.
+void CommandLine::addStandardOptions() {
+  if (standardOptionsAdded_) {
+    return;
+  }
+  standardOptionsAdded_ = true;
+  app_.set_help_flag("-h,--help", "show this text");
+  app_.set_version_flag("--version", version_, "show the version");
+  app_.add_option("extra-operands", extraOperands_)->group("");
+}
+
+std::string CommandLine::help() {
+  addStandardOptions();
+  return app_.help();
+}
+
+std::optional<int> CommandLine::parse(int argc, const char *const *argv, std::ostream &out,
+                                      std::ostream &err) {
+  addStandardOptions();
+  const auto printed = [&](const std::string &text, const char *what) {
+    out << text << std::flush;
+    if (!out) {
+      err << program_ << ": cannot write the " << what << " to standard output\n";
+      return kOutputFailed;
+    }
+    return 0;
+  };
+  try {
+    app_.parse(argc, argv);
+  } catch (const CLI::CallForHelp &) {
+    return printed(app_.help(), "help text");
+  } catch (const CLI::CallForVersion &version) {
+    return printed(std::string(version.what()) + '\n', "version");
+  } catch (const CLI::ArgumentMismatch &error) {
+    return usageError(missingValueText(error.what()), err);
+  } catch (const CLI::ParseError &error) {
+    return usageError(error.what(), err);
+  }
+  if (const auto stray = strayArgument()) {
+    return usageError(*stray, err);
+  }
+  return std::nullopt;
+}
+
+int CommandLine::usageError(std::string_view problem, std::ostream &err) const {
+  return command_line::usageError(program_, problem, err);
+}
+
+int usageError(std::string_view program, std::string_view problem, std::ostream &err) {
+  err << program << ": " << problem << " (see '" << program << " --help')\n";
+  return kUsageError;
+}
+
+std::optional<std::string> CommandLine::strayArgument() const {
+  for (const auto &word : app_.remaining()) {
+    if (word == "--") {
+      continue; // the end of the options, which CLI11 leaves among the extras
+    }
+    if (word.starts_with('-')) {
+      return "unknown option '" + word.substr(0, word.find('=')) + "'";
+    }
+    return std::string("an argument was not expected");
+  }
+  if (extraOperands_.empty()) {
+    return std::nullopt;
+  }
+  // The program's operands, without the catch-all added last.
+  const auto operands =
+      app_.get_options([](const CLI::Option *option) { return option->get_positional(); }).size() -
+      1;
+  return "the " + ordinal(operands + 1) + " argument that is not an option was not expected";
+}
+
+CLI::ValidationError badValue(std::string_view problem) {
+  return CLI::ValidationError(std::string(problem));
+}
+
+unsigned long wholeNumber(std::string_view option, std::string_view text, unsigned long lowest,
+                          unsigned long highest) {
+  unsigned long number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || number < lowest ||
+      number > highest) {
+    throw badValue(std::string(option) + " wants a whole number from " + std::to_string(lowest) +
+                   " to " + std::to_string(highest) + ", not '" + std::string(text) + "'");
+  }
+  return number;
+}
+
+} // namespace command_line

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "exporter/exporter_config.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace exporter {
+
+// One line for standard error; may be called from any thread.
+using LogLine = std::function<void(std::string_view)>;
+
+struct ReloadState {
+  bool lastReloadSuccessful = true;
+  std::chrono::system_clock::time_point lastSuccess; // the start counts as one
+};
+
+// The configuration in force, and its reloads: a file that does not load leaves the one in force
+// as it is. Probes keep the configuration they started with.
+class ConfigSource {
+public:
+  // Loads the file, logging its warnings; throws ConfigError.
+  ConfigSource(std::filesystem::path file, LogLine log,
+               EnvironmentLookup environment = processEnvironment);
+
+  std::shared_ptr<const ExporterConfig> current() const;
+  // The reason when the file did not load (logged too); nothing when it did.
+  std::optional<std::string> reload();
+  ReloadState reloadState() const;
+
+private:
+  std::shared_ptr<const ExporterConfig> load();
+
+  const std::filesystem::path file_;
+  const LogLine log_;
+  const EnvironmentLookup environment_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<const ExporterConfig> current_;
+  ReloadState state_;
+  std::mutex reloading_; // one reload at a time, so they land in order
+};
+
+} // namespace exporter

@@ -1,0 +1,34 @@
+#include "exporter/decimal_value.h"
+
+#include "device/ascii_text.h"
+
+#include <charconv>
+
+namespace exporter {
+
+std::optional<double> decimalValue(std::string_view text) {
+  const std::string_view unsigned_ = text.starts_with('-') ? text.substr(1) : text;
+  bool digit = false;
+  bool point = false;
+  for (const char c : unsigned_) {
+    if (device::isAsciiDigit(c)) {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit) {
+    return std::nullopt;
+  }
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (error != std::errc{} || end != text.data() + text.size()) {
+    return std::nullopt; // out of range
+  }
+  return value;
+}
+
+} // namespace exporter

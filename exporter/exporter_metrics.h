@@ -1,0 +1,31 @@
+#pragma once
+
+#include "device/command_outcome.h"
+#include "exporter/config_source.h"
+#include "exporter/process_figures.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace exporter {
+
+// Probes served, by outcome; any thread may count.
+class ProbeCounts {
+public:
+  void count(device::CommandOutcome outcome);
+  std::uint64_t of(device::CommandOutcome outcome) const;
+
+private:
+  std::array<std::atomic<std::uint64_t>, 4> counts_{};
+};
+
+// The exporter's own metrics: build, probes, reloads and the process.
+std::string exporterExposition(std::string_view version, const ProbeCounts &probes,
+                               const ReloadState &reload,
+                               const std::optional<ProcessFigures> &process);
+
+} // namespace exporter

@@ -1,0 +1,54 @@
+#include "exporter/exporter_options.h"
+
+#include "qx40_version.h"
+#include "command-line/command_line.h"
+
+#include <memory>
+
+namespace exporter {
+namespace {
+
+const char *const kDescription =
+    R"(Serves the readings of Orvane QX-40 input modules to Prometheus. Each scrape of
+/probe?target=NAME makes one exchange with the module NAME of the configuration file and
+answers with its metrics; /metrics gives the exporter's own.
+)";
+
+const char *const kFooter = R"(Endpoints:
+  /probe?target=NAME  one module's inputs, read once for this scrape
+  /metrics            the exporter's own metrics
+  /                   a page linking the modules' probes
+  /-/healthy          200 while the exporter runs
+  /-/reload           (POST) loads the configuration file again, as SIGHUP does
+)";
+
+std::unique_ptr<command_line::CommandLine> exporterCommandLine(ExporterOptions &options) {
+  auto commandLine = std::make_unique<command_line::CommandLine>(
+      "qx40-exporter", "[OPTION]...", kDescription, kFooter, qx40::kVersion);
+  auto &app = commandLine->app();
+  app.add_option("--config.file", options.configFile,
+                 "the YAML file of the modules and their password sources\n"
+                 "(default " +
+                     std::string(kDefaultConfigFile) + ")")
+      ->type_name("PATH");
+  app.add_option("--web.listen-address", options.listenAddress,
+                 "where to serve: HOST:PORT, [IPV6]:PORT, or :PORT for every interface\n"
+                 "(default " +
+                     std::string(kDefaultListenAddress) + ")")
+      ->type_name("HOST:PORT");
+  return commandLine;
+}
+
+} // namespace
+
+std::optional<int> readExporterOptions(int argc, const char *const *argv, ExporterOptions &options,
+                                       std::ostream &out, std::ostream &err) {
+  return exporterCommandLine(options)->parse(argc, argv, out, err);
+}
+
+std::string exporterUsage() {
+  ExporterOptions options;
+  return exporterCommandLine(options)->help();
+}
+
+} // namespace exporter

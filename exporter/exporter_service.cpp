@@ -1,0 +1,97 @@
+#include "exporter/exporter_service.h"
+
+#include "readings/reading_extraction.h"
+#include "exporter/exposition_writer.h"
+#include "exporter/landing_page.h"
+#include "exporter/probe_budget.h"
+#include "exporter/probe_exposition.h"
+
+namespace exporter {
+namespace {
+
+constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
+
+HttpResponse plain(unsigned status, std::string body) {
+  return {status, std::string(kPlainText), std::move(body) + '\n', {}};
+}
+
+} // namespace
+
+ExporterService::ExporterService(ConfigSource &config, std::string version)
+    : config_(config), version_(std::move(version)) {}
+
+HttpResponse ExporterService::handle(const HttpRequest &request, WorkerExchange &exchange) {
+  const std::string_view path = request.path;
+  const std::string_view allowed = path == "/-/reload" ? "POST" : "GET";
+  if (path != "/probe" && path != "/metrics" && path != "/" && path != "/-/healthy" &&
+      path != "/-/reload") {
+    return plain(404, "not found: the endpoints are /probe?target=NAME, /metrics, /, "
+                      "/-/healthy and /-/reload");
+  }
+  if (request.method != allowed) {
+    HttpResponse response =
+        plain(405, std::string(path) + " takes " + std::string(allowed) + " only");
+    response.allow = allowed;
+    return response;
+  }
+  if (path == "/probe") {
+    return probe(request, exchange);
+  }
+  if (path == "/metrics") {
+    return ownMetrics();
+  }
+  if (path == "/-/healthy") {
+    return plain(200, "qx40-exporter is healthy.");
+  }
+  if (path == "/-/reload") {
+    return reload();
+  }
+  return {200, "text/html; charset=utf-8", landingPage(*config_.current()), {}};
+}
+
+HttpResponse ExporterService::probe(const HttpRequest &request, WorkerExchange &exchange) {
+  const auto start = std::chrono::steady_clock::now();
+  if (request.targets.size() != 1 || request.targets.front().empty()) {
+    return plain(400, request.targets.size() > 1
+                          ? "more than one target: give one target=NAME"
+                          : "no target: give target=NAME, a module of the configuration");
+  }
+  const std::string &name = request.targets.front();
+  // Kept to the end of the probe, whatever a reload does meanwhile.
+  const std::shared_ptr<const ExporterConfig> config = config_.current();
+  const auto found = config->modules.find(name);
+  if (found == config->modules.end()) {
+    return plain(400, "unknown target: no module of that name in the configuration");
+  }
+  const ModuleConfig &module = found->second;
+
+  const auto deadline = start + probeBudget(request.scrapeTimeout, module.timeout);
+  const ProbeFlights::Result result =
+      flights_.probe(name, deadline, [&] { return probeModule(exchange.get(), module, deadline); });
+  const device::CommandOutcome outcome =
+      result ? result->outcome : device::CommandOutcome::exchangeFailed;
+  const auto duration = std::chrono::steady_clock::now() - start;
+  probeCounts_.count(outcome);
+
+  std::vector<readings::InputReading> inputs;
+  if (outcome == device::CommandOutcome::readingsReceived) {
+    inputs = readings::readInputs(device::replyText(result->lines));
+  }
+  return {200, std::string(kExpositionContentType), probeExposition(outcome, inputs, duration), {}};
+}
+
+HttpResponse ExporterService::ownMetrics() const {
+  return {200,
+          std::string(kExpositionContentType),
+          exporterExposition(version_, probeCounts_, config_.reloadState(), readProcessFigures()),
+          {}};
+}
+
+HttpResponse ExporterService::reload() {
+  if (const auto failure = config_.reload()) {
+    return plain(500, "the configuration was not reloaded: " + *failure);
+  }
+  return plain(200, "configuration reloaded");
+}
+
+} // namespace exporter

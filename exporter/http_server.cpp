@@ -1,0 +1,180 @@
+#include "exporter/http_server.h"
+
+#include <array>
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <microhttpd.h>
+#include <new>
+#include <unistd.h>
+
+namespace exporter {
+
+namespace {
+
+struct ConnectionState {
+  WorkerExchange exchange;
+  std::size_t bodyBytes = 0; // of the request being read
+};
+
+} // namespace
+
+struct HttpServer::Callbacks {
+  static inline const HttpResponse kBodyTooLarge{
+      413, "text/plain; charset=utf-8", "request body too large\n", {}};
+
+  static bool declaredBodyTooLarge(MHD_Connection *connection, std::size_t limit) {
+    const char *length =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (length == nullptr) {
+      return false;
+    }
+    const std::string_view text(length);
+    std::size_t bytes = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+    return error != std::errc{} || bytes > limit;
+  }
+
+  static MHD_Result collectTarget(void *cls, MHD_ValueKind, const char *key, size_t keySize,
+                                  const char *value, size_t valueSize) {
+    if (std::string_view(key, keySize) == "target") {
+      static_cast<std::vector<std::string> *>(cls)->emplace_back(
+          value == nullptr ? std::string() : std::string(value, valueSize));
+    }
+    return MHD_YES;
+  }
+
+  static HttpRequest request(MHD_Connection *connection, const char *url, const char *method) {
+    HttpRequest request{method, url, {}, std::nullopt};
+    MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, collectTarget, &request.targets);
+    if (const char *timeout = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                          "X-Prometheus-Scrape-Timeout-Seconds")) {
+      request.scrapeTimeout = timeout;
+    }
+    return request;
+  }
+
+  static void freeBody(void *body) { delete static_cast<std::string *>(body); }
+
+  // The reply's body is handed to libmicrohttpd, not copied.
+  static MHD_Response *responseOwning(std::string &&body) {
+    auto owned = std::make_unique<std::string>(std::move(body));
+    MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
+        owned->size(), owned->data(), &freeBody, owned.get());
+    if (response != nullptr) {
+      owned.release();
+    }
+    return response;
+  }
+
+  static MHD_Result send(MHD_Connection *connection, HttpResponse &&reply) {
+    return queue(connection, reply, responseOwning(std::move(reply.body)));
+  }
+
+  static MHD_Result send(MHD_Connection *connection, const HttpResponse &reply) {
+    return queue(connection, reply,
+                 MHD_create_response_from_buffer(reply.body.size(),
+                                                 const_cast<char *>(reply.body.data()),
+                                                 MHD_RESPMEM_MUST_COPY));
+  }
+
+  static MHD_Result queue(MHD_Connection *connection, const HttpResponse &reply,
+                          MHD_Response *response) {
+    if (response == nullptr) {
+      return MHD_NO;
+    }
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    if (!reply.allow.empty()) {
+      MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, reply.allow.c_str());
+    }
+    const MHD_Result queued = MHD_queue_response(connection, reply.status, response);
+    MHD_destroy_response(response);
+    return queued;
+  }
+
+  // Called first once the head is in, then for each piece of the body, then once more with no
+  // piece: the answer goes out on that last call, since libmicrohttpd closes a connection that
+  // was answered on the first one. A body is read and dropped, up to the limit.
+  static MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url,
+                              const char *method, const char *, const char *, size_t *uploadSize,
+                              void **requestContext) {
+    auto &server = *static_cast<HttpServer *>(cls);
+    const MHD_ConnectionInfo *info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    auto *state = static_cast<ConnectionState *>(info->socket_context);
+    if (state == nullptr) {
+      return MHD_NO; // its connection found no memory for one
+    }
+    try {
+      if (*requestContext == nullptr) {
+        *requestContext = state;
+        state->bodyBytes = 0;
+        if (declaredBodyTooLarge(connection, server.limits_.requestBytes)) {
+          return send(connection, kBodyTooLarge);
+        }
+        return MHD_YES;
+      }
+      if (*uploadSize != 0) {
+        state->bodyBytes += *uploadSize;
+        *uploadSize = 0;
+        // A chunked body gives no size first: past the limit, the connection is dropped.
+        return state->bodyBytes <= server.limits_.requestBytes ? MHD_YES : MHD_NO;
+      }
+      return send(connection, server.handler_(request(connection, url, method), state->exchange));
+    } catch (const std::bad_alloc &) {
+      server.log_("out of memory while answering a request");
+      return MHD_NO; // libmicrohttpd drops the connection
+    }
+  }
+
+  // One exchange object per connection, and so per thread.
+  static void onConnection(void *cls, MHD_Connection *, void **socketContext,
+                           MHD_ConnectionNotificationCode code) {
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      *socketContext = new (std::nothrow) ConnectionState;
+      if (*socketContext == nullptr) {
+        static_cast<HttpServer *>(cls)->log_("out of memory for a new connection");
+      }
+    } else {
+      delete static_cast<ConnectionState *>(*socketContext);
+      *socketContext = nullptr;
+    }
+  }
+
+  static void onError(void *cls, const char *format, va_list arguments) {
+    std::array<char, 512> text{};
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    std::string_view line(text.data());
+    while (line.ends_with('\n')) {
+      line.remove_suffix(1);
+    }
+    static_cast<HttpServer *>(cls)->log_(line);
+  }
+};
+
+HttpServer::HttpServer(ListeningSocket &socket, Handler handler, LogLine log, ServerLimits limits)
+    : handler_(std::move(handler)), log_(std::move(log)), limits_(limits) {
+  const unsigned flags =
+      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+  const int descriptor = socket.release();
+  using ErrorLogger = void (*)(void *, const char *, va_list);
+  daemon_ = MHD_start_daemon(
+      flags, 0, nullptr, nullptr, &Callbacks::onRequest, this, MHD_OPTION_EXTERNAL_LOGGER,
+      static_cast<ErrorLogger>(&Callbacks::onError), this, MHD_OPTION_LISTEN_SOCKET,
+      static_cast<MHD_socket>(descriptor), MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::onConnection,
+      this, MHD_OPTION_CONNECTION_LIMIT, limits.connections, MHD_OPTION_CONNECTION_TIMEOUT,
+      limits.idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.requestBytes,
+      MHD_OPTION_THREAD_STACK_SIZE, limits.threadStack, MHD_OPTION_STRICT_FOR_CLIENT, 1,
+      MHD_OPTION_END);
+  if (daemon_ == nullptr) {
+    ::close(descriptor);
+    throw std::runtime_error("the HTTP server did not start");
+  }
+}
+
+HttpServer::~HttpServer() {
+  MHD_stop_daemon(daemon_);
+}
+
+} // namespace exporter
