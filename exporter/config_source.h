@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exporter/exporter_config.h"
+#include "exporter/log_line.h"
 
 #include <chrono>
 #include <filesystem>
@@ -12,9 +13,6 @@
 #include <string_view>
 
 namespace exporter {
-
-// One line for standard error; may be called from any thread.
-using LogLine = std::function<void(std::string_view)>;
 
 struct ReloadState {
   bool lastReloadSuccessful = true;

@@ -15,10 +15,28 @@ HttpResponse plain(unsigned status, std::string body) {
   return {status, std::string(kPlainText), std::move(body) + '\n', {}};
 }
 
+class ProbeConnection : public HttpConnection {
+public:
+  explicit ProbeConnection(ExporterService &service) : service_(service) {}
+  HttpResponse answer(const HttpRequest &request) override {
+    return service_.handle(request, exchange_);
+  }
+
+private:
+  ExporterService &service_;
+  WorkerExchange exchange_;
+};
+
 } // namespace
 
 ExporterService::ExporterService(ConfigSource &config, std::string version)
     : config_(config), version_(std::move(version)) {}
+
+std::unique_ptr<HttpConnection> ExporterService::connect() {
+  return std::make_unique<ProbeConnection>(*this);
+}
+
+void ExporterService::stopping() {}
 
 HttpResponse ExporterService::handle(const HttpRequest &request, WorkerExchange &exchange) {
   const std::string_view path = request.path;
@@ -31,7 +49,7 @@ HttpResponse ExporterService::handle(const HttpRequest &request, WorkerExchange 
   if (request.method != allowed) {
     HttpResponse response =
         plain(405, std::string(path) + " takes " + std::string(allowed) + " only");
-    response.allow = allowed;
+    response.headers.emplace_back("Allow", allowed);
     return response;
   }
   if (path == "/probe") {
@@ -51,12 +69,13 @@ HttpResponse ExporterService::handle(const HttpRequest &request, WorkerExchange 
 
 HttpResponse ExporterService::probe(const HttpRequest &request, WorkerExchange &exchange) {
   const auto start = std::chrono::steady_clock::now();
-  if (request.targets.size() != 1 || request.targets.front().empty()) {
-    return plain(400, request.targets.size() > 1
+  const std::vector<std::string_view> targets = request.arguments("target");
+  if (targets.size() != 1 || targets.front().empty()) {
+    return plain(400, targets.size() > 1
                           ? "more than one target: give one target=NAME"
                           : "no target: give target=NAME, a module of the configuration");
   }
-  const std::string &name = request.targets.front();
+  const std::string_view name = targets.front();
   // Kept to the end of the probe, whatever a reload does meanwhile.
   const std::shared_ptr<const ExporterConfig> config = config_.current();
   const auto found = config->modules.find(name);
@@ -65,7 +84,7 @@ HttpResponse ExporterService::probe(const HttpRequest &request, WorkerExchange &
   }
   const ModuleConfig &module = found->second;
 
-  const auto deadline = start + probeBudget(request.scrapeTimeout, module.timeout);
+  const auto deadline = start + probeBudget(request.header("X-Prometheus-Scrape-Timeout-Seconds"), module.timeout);
   const ProbeFlights::Result result =
       flights_.probe(name, deadline, [&] { return probeModule(exchange.get(), module, deadline); });
   const device::CommandOutcome outcome =

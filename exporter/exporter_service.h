@@ -2,37 +2,29 @@
 
 #include "exporter/config_source.h"
 #include "exporter/exporter_metrics.h"
+#include "exporter/http_server.h"
 #include "exporter/module_probe.h"
 #include "exporter/probe_flights.h"
 
-#include <optional>
+#include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace exporter {
 
-struct HttpRequest {
-  std::string_view method;
-  std::string_view path;
-  std::vector<std::string> targets;         // every value of the query's "target"
-  std::optional<std::string> scrapeTimeout; // X-Prometheus-Scrape-Timeout-Seconds
-};
-
-struct HttpResponse {
-  unsigned status = 200;
-  std::string contentType;
-  std::string body;
-  std::string allow; // the methods a 405 names
-};
-
-// The exporter's endpoints: /probe, /metrics, /, /-/healthy and /-/reload.
-class ExporterService {
+// The exporter's endpoints: /probe, /metrics, /, /-/healthy and /-/reload. Each connection
+// keeps one exchange object for its probes.
+class ExporterService : public HttpService {
 public:
   ExporterService(ConfigSource &config, std::string version);
 
-  // `exchange` is the calling worker thread's own.
+  std::unique_ptr<HttpConnection> connect() override;
+  void stopping() override;
+
+  // `exchange` is the calling connection's own.
   HttpResponse handle(const HttpRequest &request, WorkerExchange &exchange);
+
+  // Where probes of one module share an exchange; a test watches probes join there.
+  ProbeFlights &flights() { return flights_; }
 
 private:
   HttpResponse probe(const HttpRequest &request, WorkerExchange &exchange);

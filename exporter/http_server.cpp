@@ -1,22 +1,53 @@
 #include "exporter/http_server.h"
 
+#include "device/ascii_text.h"
+
 #include <array>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
-#include <memory>
 #include <microhttpd.h>
 #include <new>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace exporter {
 
+std::vector<std::string_view> HttpRequest::arguments(std::string_view key) const {
+  std::vector<std::string_view> values;
+  for (const auto &[name, value] : query) {
+    if (name == key) {
+      values.push_back(value);
+    }
+  }
+  return values;
+}
+
+std::optional<std::string_view> HttpRequest::header(std::string_view name) const {
+  for (const auto &[each, value] : headers) {
+    if (device::equalsIgnoringCase(each, name)) {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 struct ConnectionState {
-  WorkerExchange exchange;
+  std::unique_ptr<HttpConnection> connection;
   std::size_t bodyBytes = 0; // of the request being read
 };
+
+using Pairs = std::vector<std::pair<std::string_view, std::string_view>>;
+
+MHD_Result collect(void *cls, MHD_ValueKind, const char *key, size_t keySize, const char *value,
+                   size_t valueSize) {
+  static_cast<Pairs *>(cls)->emplace_back(
+      std::string_view(key, keySize),
+      value == nullptr ? std::string_view() : std::string_view(value, valueSize));
+  return MHD_YES;
+}
 
 } // namespace
 
@@ -36,22 +67,10 @@ struct HttpServer::Callbacks {
     return error != std::errc{} || bytes > limit;
   }
 
-  static MHD_Result collectTarget(void *cls, MHD_ValueKind, const char *key, size_t keySize,
-                                  const char *value, size_t valueSize) {
-    if (std::string_view(key, keySize) == "target") {
-      static_cast<std::vector<std::string> *>(cls)->emplace_back(
-          value == nullptr ? std::string() : std::string(value, valueSize));
-    }
-    return MHD_YES;
-  }
-
   static HttpRequest request(MHD_Connection *connection, const char *url, const char *method) {
-    HttpRequest request{method, url, {}, std::nullopt};
-    MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, collectTarget, &request.targets);
-    if (const char *timeout = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
-                                                          "X-Prometheus-Scrape-Timeout-Seconds")) {
-      request.scrapeTimeout = timeout;
-    }
+    HttpRequest request{method, url, {}, {}};
+    MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, collect, &request.query);
+    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, collect, &request.headers);
     return request;
   }
 
@@ -85,8 +104,8 @@ struct HttpServer::Callbacks {
       return MHD_NO;
     }
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
-    if (!reply.allow.empty()) {
-      MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, reply.allow.c_str());
+    for (const auto &[name, value] : reply.headers) {
+      MHD_add_response_header(response, name.c_str(), value.c_str());
     }
     const MHD_Result queued = MHD_queue_response(connection, reply.status, response);
     MHD_destroy_response(response);
@@ -121,20 +140,23 @@ struct HttpServer::Callbacks {
         // A chunked body gives no size first: past the limit, the connection is dropped.
         return state->bodyBytes <= server.limits_.requestBytes ? MHD_YES : MHD_NO;
       }
-      return send(connection, server.handler_(request(connection, url, method), state->exchange));
+      return send(connection, state->connection->answer(request(connection, url, method)));
     } catch (const std::bad_alloc &) {
       server.log_("out of memory while answering a request");
       return MHD_NO; // libmicrohttpd drops the connection
     }
   }
 
-  // One exchange object per connection, and so per thread.
   static void onConnection(void *cls, MHD_Connection *, void **socketContext,
                            MHD_ConnectionNotificationCode code) {
+    auto &server = *static_cast<HttpServer *>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-      *socketContext = new (std::nothrow) ConnectionState;
-      if (*socketContext == nullptr) {
-        static_cast<HttpServer *>(cls)->log_("out of memory for a new connection");
+      try {
+        auto state = std::make_unique<ConnectionState>();
+        state->connection = server.service_.connect();
+        *socketContext = state.release();
+      } catch (const std::bad_alloc &) {
+        server.log_("out of memory for a new connection");
       }
     } else {
       delete static_cast<ConnectionState *>(*socketContext);
@@ -153,8 +175,9 @@ struct HttpServer::Callbacks {
   }
 };
 
-HttpServer::HttpServer(ListeningSocket &socket, Handler handler, LogLine log, ServerLimits limits)
-    : handler_(std::move(handler)), log_(std::move(log)), limits_(limits) {
+HttpServer::HttpServer(ListeningSocket &socket, HttpService &service, LogLine log,
+                       ServerLimits limits)
+    : service_(service), log_(std::move(log)), limits_(limits) {
   const unsigned flags =
       MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
   const int descriptor = socket.release();
@@ -174,6 +197,7 @@ HttpServer::HttpServer(ListeningSocket &socket, Handler handler, LogLine log, Se
 }
 
 HttpServer::~HttpServer() {
+  service_.stopping();
   MHD_stop_daemon(daemon_);
 }
 

@@ -1,14 +1,59 @@
 #pragma once
 
-#include "exporter/exporter_service.h"
 #include "exporter/listen_address.h"
+#include "exporter/log_line.h"
 
-#include <functional>
-#include <stdexcept>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 struct MHD_Daemon;
 
 namespace exporter {
+
+// A request as the server read it. The views stay valid while the request is answered.
+struct HttpRequest {
+  std::string_view method;
+  std::string_view path;
+  std::vector<std::pair<std::string_view, std::string_view>> query; // decoded, in order
+  std::vector<std::pair<std::string_view, std::string_view>> headers;
+
+  // Every value of the query argument `key`.
+  std::vector<std::string_view> arguments(std::string_view key) const;
+  // The first header named `name` (matched without regard to ASCII case).
+  std::optional<std::string_view> header(std::string_view name) const;
+};
+
+struct HttpResponse {
+  unsigned status = 200;
+  std::string contentType;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers; // beside Content-Type
+};
+
+// What one connection keeps from one request to the next; made when it opens, called on its
+// connection's thread only.
+class HttpConnection {
+public:
+  virtual ~HttpConnection() = default;
+  virtual HttpResponse answer(const HttpRequest &request) = 0;
+};
+
+// What the server serves.
+class HttpService {
+public:
+  virtual ~HttpService() = default;
+  // For a new connection; may throw, and the connection is then dropped.
+  virtual std::unique_ptr<HttpConnection> connect() = 0;
+  // Called once as the server stops, before it waits for its connections: whatever holds a
+  // connection's thread (a request waiting on something else) should end now. Any thread.
+  virtual void stopping() = 0;
+};
 
 // The limits the server runs under.
 struct ServerLimits {
@@ -20,23 +65,21 @@ struct ServerLimits {
   std::size_t threadStack = 512 * 1024;
 };
 
-// libmicrohttpd with a thread per connection: a probe waiting on a stalled module holds its
-// own connection's thread only. Each thread keeps one exchange object for its probes.
+// libmicrohttpd with a thread per connection: a request waiting on something slow holds its
+// own connection's thread only.
 class HttpServer {
 public:
-  using Handler = std::function<HttpResponse(const HttpRequest &, WorkerExchange &)>;
-
-  // Serves on `socket`, which it takes over. Throws std::runtime_error when the server does not
-  // start.
-  HttpServer(ListeningSocket &socket, Handler handler, LogLine log, ServerLimits limits = {});
-  ~HttpServer(); // ends every connection and waits for its thread
+  // Serves `service` on `socket`, which it takes over; both outlive the server. Throws
+  // std::runtime_error when the server does not start.
+  HttpServer(ListeningSocket &socket, HttpService &service, LogLine log, ServerLimits limits = {});
+  ~HttpServer(); // tells the service, ends every connection and waits for its thread
   HttpServer(const HttpServer &) = delete;
   HttpServer &operator=(const HttpServer &) = delete;
 
 private:
   struct Callbacks;
 
-  Handler handler_;
+  HttpService &service_;
   LogLine log_;
   ServerLimits limits_;
   MHD_Daemon *daemon_ = nullptr;

@@ -2,20 +2,19 @@
 
 #include "device/ascii_text.h"
 
-#include <arpa/inet.h>
-#include <array>
-#include <cerrno>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/ip/v6_only.hpp>
 #include <charconv>
-#include <cstring>
-#include <memory>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
 namespace exporter {
 namespace {
+
+using asio::ip::tcp;
 
 std::string withQuotes(std::string_view text) {
   std::string quoted = "'";
@@ -35,25 +34,29 @@ void checkPort(std::string_view whole, std::string_view port) {
   }
 }
 
-std::string addressText(const sockaddr_storage &address) {
-  std::array<char, INET6_ADDRSTRLEN> host{};
-  if (address.ss_family == AF_INET6) {
-    const auto &ipv6 = reinterpret_cast<const sockaddr_in6 &>(address);
-    ::inet_ntop(AF_INET6, &ipv6.sin6_addr, host.data(), host.size());
-    std::string text = "[";
-    text += host.data();
-    text += "]:";
-    text += std::to_string(ntohs(ipv6.sin6_port));
-    return text;
+std::string endpointText(const tcp::endpoint &endpoint) {
+  const std::string port = std::to_string(endpoint.port());
+  if (endpoint.address().is_v6()) {
+    return "[" + endpoint.address().to_string() + "]:" + port;
   }
-  const auto &ipv4 = reinterpret_cast<const sockaddr_in &>(address);
-  ::inet_ntop(AF_INET, &ipv4.sin_addr, host.data(), host.size());
-  return std::string(host.data()) + ":" + std::to_string(ntohs(ipv4.sin_port));
+  return endpoint.address().to_string() + ":" + port;
 }
 
-struct AddressListDeleter {
-  void operator()(addrinfo *list) const { ::freeaddrinfo(list); }
-};
+// With no host, the IPv6 wildcard taking IPv4 as well, whatever the host's
+// net.ipv6.bindv6only says; the IPv4 one where the system has no IPv6.
+void openWildcard(tcp::acceptor &acceptor, unsigned short port) {
+  std::error_code error;
+  acceptor.open(tcp::v6(), error);
+  if (!error) {
+    acceptor.set_option(asio::ip::v6_only(false));
+    acceptor.set_option(tcp::acceptor::reuse_address(true));
+    acceptor.bind(tcp::endpoint(tcp::v6(), port));
+    return;
+  }
+  acceptor.open(tcp::v4());
+  acceptor.set_option(tcp::acceptor::reuse_address(true));
+  acceptor.bind(tcp::endpoint(tcp::v4(), port));
+}
 
 } // namespace
 
@@ -76,47 +79,39 @@ ListenAddress parseListenAddress(std::string_view text) {
 }
 
 ListeningSocket::ListeningSocket(const ListenAddress &address) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo *found = nullptr;
-  const int lookup = ::getaddrinfo(address.host.empty() ? nullptr : address.host.c_str(),
-                                   address.port.c_str(), &hints, &found);
   std::string where = address.host;
   if (where.find(':') != std::string::npos) {
-    where.insert(0, 1, '[');
-    where += ']';
+    where = "[" + where + "]";
   }
   where += ':';
   where += address.port;
-  if (lookup != 0) {
-    throw ListenAddressError("cannot listen on " + where + ": " + ::gai_strerror(lookup));
-  }
-  const std::unique_ptr<addrinfo, AddressListDeleter> list(found);
-  // With no host, the IPv6 wildcard (which takes IPv4 too) where the system has one.
-  const addrinfo *chosen = found;
-  for (const addrinfo *each = found; each != nullptr && address.host.empty();
-       each = each->ai_next) {
-    if (each->ai_family == AF_INET6) {
-      chosen = each;
-      break;
+  asio::io_context io;
+  tcp::acceptor acceptor(io);
+  try {
+    if (address.host.empty()) {
+      unsigned short port = 0;
+      std::from_chars(address.port.data(), address.port.data() + address.port.size(), port);
+      openWildcard(acceptor, port);
+    } else {
+      tcp::resolver resolver(io);
+      const tcp::endpoint endpoint =
+          resolver
+              .resolve(address.host, address.port,
+                       tcp::resolver::passive | tcp::resolver::numeric_service)
+              .begin()
+              ->endpoint();
+      acceptor.open(endpoint.protocol());
+      acceptor.set_option(tcp::acceptor::reuse_address(true));
+      acceptor.bind(endpoint);
     }
+    acceptor.listen(tcp::acceptor::max_listen_connections);
+    // Nothing is started from here, but a descriptor should not leak into what ever is.
+    ::fcntl(acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
+    bound_ = endpointText(acceptor.local_endpoint());
+  } catch (const std::system_error &error) {
+    throw ListenAddressError("cannot listen on " + where + ": " + error.code().message());
   }
-  fd_ = ::socket(chosen->ai_family, chosen->ai_socktype | SOCK_CLOEXEC, chosen->ai_protocol);
-  const int on = 1;
-  if (fd_ < 0 || ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-      ::bind(fd_, chosen->ai_addr, chosen->ai_addrlen) != 0 || ::listen(fd_, SOMAXCONN) != 0) {
-    const int error = errno;
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-    throw ListenAddressError("cannot listen on " + where + ": " + std::strerror(error));
-  }
-  sockaddr_storage bound{};
-  socklen_t length = sizeof bound;
-  ::getsockname(fd_, reinterpret_cast<sockaddr *>(&bound), &length);
-  bound_ = addressText(bound);
+  fd_ = acceptor.release();
 }
 
 ListeningSocket::~ListeningSocket() {

@@ -69,12 +69,7 @@ int serve(const exporter::ExporterOptions &options) {
   }
   const std::string bound = socket->boundAddress();
   exporter::ExporterService service(*config, qx40::kVersion);
-  const exporter::HttpServer server(
-      *socket,
-      [&service](const exporter::HttpRequest &request, exporter::WorkerExchange &exchange) {
-        return service.handle(request, exchange);
-      },
-      logLine);
+  const exporter::HttpServer server(*socket, service, logLine);
   logLine("listening on " + bound + " with " + std::to_string(config->current()->modules.size()) +
           " modules from " + options.configFile);
 

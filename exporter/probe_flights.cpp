@@ -8,6 +8,9 @@ ProbeFlights::Result ProbeFlights::probe(std::string_view name,
   std::unique_lock lock(mutex_);
   if (const auto running = flights_.find(name); running != flights_.end()) {
     const std::shared_ptr<Flight> flight = running->second;
+    if (joinObserver_) {
+      joinObserver_(name);
+    }
     return join(lock, flight, deadline);
   }
   const auto flight = std::make_shared<Flight>();
@@ -23,6 +26,11 @@ ProbeFlights::Result ProbeFlights::probe(std::string_view name,
   }
   land(name, flight, result);
   return result;
+}
+
+void ProbeFlights::observeJoins(std::function<void(std::string_view)> observer) {
+  const std::lock_guard lock(mutex_);
+  joinObserver_ = std::move(observer);
 }
 
 ProbeFlights::Result ProbeFlights::join(std::unique_lock<std::mutex> &lock,

@@ -25,6 +25,10 @@ public:
   Result probe(std::string_view name, std::chrono::steady_clock::time_point deadline,
                const std::function<ProbeResult()> &exchange);
 
+  // Called with the module's name whenever a probe starts waiting on a running exchange, under
+  // the flights' lock (so it must not probe): a test knows then that the probe has joined.
+  void observeJoins(std::function<void(std::string_view)> observer);
+
 private:
   struct Flight {
     std::condition_variable landed;
@@ -38,6 +42,7 @@ private:
 
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Flight>, std::less<>> flights_; // the running ones
+  std::function<void(std::string_view)> joinObserver_;
 };
 
 } // namespace exporter

@@ -4,10 +4,11 @@
 #include "running_exporter.h"
 #include "scripted_server.h"
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <thread>
 
 namespace {
 
@@ -37,14 +38,36 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-// Waits, bounded, until the module has taken a connection.
-void awaitConnection(const ScriptedServer &module) {
-  const auto until = std::chrono::steady_clock::now() + 5s;
-  while (module.connections() == 0 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(5ms);
-  }
-  ASSERT_GT(module.connections(), 0) << "the probe should have reached the module";
+// Bounds every wait for an event, so that a fault fails the test instead of hanging it.
+constexpr auto kLongWait = 10s;
+
+// A gate the module waits at before it answers, shared by the script and the test.
+std::shared_ptr<testsupport::Gate> newGate() {
+  return std::make_shared<testsupport::Gate>();
 }
+
+// Counts the probes that join a running exchange, and lets a test wait for them.
+class JoinedProbes {
+public:
+  explicit JoinedProbes(const RunningExporter &exporter) {
+    exporter.service().flights().observeJoins([this](std::string_view) {
+      {
+        const std::lock_guard lock(mutex_);
+        ++joined_;
+      }
+      changed_.notify_all();
+    });
+  }
+  bool await(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kLongWait, [&] { return joined_ >= count; });
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int joined_ = 0;
+};
 
 TEST(ExporterServer, AProbeOfAHealthyModuleGivesItsReadings) {
   ScriptedServer module({testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
@@ -171,13 +194,13 @@ TEST(ExporterServer, AReloadWithABrokenFileKeepsTheOldConfiguration) {
       contains(exporter.get("/metrics").body, "qx40_exporter_config_last_reload_successful 1\n"));
 }
 
-// A module that trickles a byte a second is cut off at the budget: the module's timeout, or the
-// scrape's own less its margin.
+// A module that trickles a byte every 200 ms is cut off at the budget: the module's timeout, or
+// the scrape's own less its margin.
 TEST(ExporterServer, AProbeEndsWithinItsBudgetWhateverTheModuleDoes) {
   std::vector<testsupport::Step> trickle;
-  for (const char c : std::string_view("HTTP/1.0 200 OK\r\n")) {
+  for (const char c : std::string_view("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n")) {
     trickle.push_back(testsupport::send(std::string(1, c)));
-    trickle.push_back(testsupport::pause(1s));
+    trickle.push_back(testsupport::pause(200ms));
   }
   const struct {
     std::string timeout;
@@ -200,21 +223,28 @@ TEST(ExporterServer, AProbeEndsWithinItsBudgetWhateverTheModuleDoes) {
     EXPECT_TRUE(contains(reply.body, "qx40_probe_outcome{outcome=\"unreachable\"} 1\n"))
         << reply.body;
     EXPECT_GE(took, each.budget);
-    // A failure bound, not a speed figure: the trickle itself would take 17 s.
+    // A failure bound, not a speed figure: the trickle itself would take 8 s.
     EXPECT_LT(took, each.budget + 2s);
   }
 }
 
 // Two probes of one module at once: one connection at the module, the same readings for both.
+// The module answers only once the second probe is known to wait on the first one's exchange.
 TEST(ExporterServer, ProbesOfOneModuleShareOneExchange) {
-  ScriptedServer module({testsupport::pause(600ms),
+  const auto gate = newGate();
+  ScriptedServer module({testsupport::wait(gate),
                          testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
   const RunningExporter exporter(modules({moduleEntry("plant", module.port())}), testEnvironment);
+  JoinedProbes joined(exporter);
   auto first = std::async(std::launch::async, [&] { return exporter.get("/probe?target=plant"); });
-  awaitConnection(module);
-  const auto second = exporter.get("/probe?target=plant");
+  ASSERT_TRUE(gate->awaitArrival(kLongWait)) << "the probe should have reached the module";
+  auto second =
+      std::async(std::launch::async, [&] { return exporter.get("/probe?target=plant"); });
+  ASSERT_TRUE(joined.await(1)) << "the second probe should wait on the first one's exchange";
+  gate->open();
   const auto firstReply = first.get();
-  for (const auto *reply : {&firstReply, &second}) {
+  const auto secondReply = second.get();
+  for (const auto *reply : {&firstReply, &secondReply}) {
     EXPECT_EQ(reply->status, 200);
     EXPECT_TRUE(contains(reply->body, "qx40_probe_success 1\n"));
   }
@@ -226,35 +256,41 @@ TEST(ExporterServer, ProbesOfOneModuleShareOneExchange) {
 
 // A probe that joins a running exchange still ends within its own scrape's budget.
 TEST(ExporterServer, AJoiningProbeKeepsItsOwnBudget) {
-  ScriptedServer module({testsupport::pause(3s),
+  const auto gate = newGate();
+  ScriptedServer module({testsupport::wait(gate),
                          testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
   const RunningExporter exporter(modules({moduleEntry("plant", module.port())}), testEnvironment);
+  JoinedProbes joined(exporter);
   auto first = std::async(std::launch::async, [&] { return exporter.get("/probe?target=plant"); });
-  awaitConnection(module);
+  ASSERT_TRUE(gate->awaitArrival(kLongWait));
   const auto start = std::chrono::steady_clock::now();
   const auto hurried =
       exporter.get("/probe?target=plant", {"X-Prometheus-Scrape-Timeout-Seconds: 1"});
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms) << "its budget is 0.5 s";
+  EXPECT_TRUE(joined.await(1));
   EXPECT_TRUE(contains(hurried.body, "qx40_probe_outcome{outcome=\"unreachable\"} 1\n"));
+  gate->open();
   EXPECT_TRUE(contains(first.get().body, "qx40_probe_success 1\n"));
   EXPECT_EQ(module.connections(), 1);
 }
 
+// The stalled module answers only when the test lets it, after the healthy probe has ended.
 TEST(ExporterServer, AStalledModuleHoldsOnlyItsOwnProbe) {
-  ScriptedServer stalled({testsupport::hold()});
+  const auto gate = newGate();
+  ScriptedServer stalled({testsupport::wait(gate),
+                          testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
   ScriptedServer healthy(
       {testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
   const RunningExporter exporter(
-      modules({moduleEntry("stalled", stalled.port(), "password_env: QX40_TEST_PASSWORD", "4s"),
-               moduleEntry("healthy", healthy.port())}),
+      modules({moduleEntry("stalled", stalled.port()), moduleEntry("healthy", healthy.port())}),
       testEnvironment);
   auto stuck =
       std::async(std::launch::async, [&] { return exporter.get("/probe?target=stalled"); });
-  awaitConnection(stalled);
+  ASSERT_TRUE(gate->awaitArrival(kLongWait));
   EXPECT_TRUE(contains(exporter.get("/probe?target=healthy").body, "qx40_probe_success 1\n"));
-  EXPECT_EQ(stuck.wait_for(0s), std::future_status::timeout)
-      << "the healthy probe should have ended while the stalled one still waits";
-  EXPECT_TRUE(contains(stuck.get().body, "qx40_probe_success 0\n"));
+  EXPECT_EQ(stuck.wait_for(0s), std::future_status::timeout);
+  gate->open();
+  EXPECT_TRUE(contains(stuck.get().body, "qx40_probe_success 1\n"));
 }
 
 // The password goes to its module and nowhere else: no reply, label, page or log line.

@@ -20,12 +20,7 @@ RunningExporter::RunningExporter(const std::string &yaml, exporter::EnvironmentL
   const std::string bound = socket.boundAddress();
   const std::string_view portText = std::string_view(bound).substr(bound.rfind(':') + 1);
   std::from_chars(portText.data(), portText.data() + portText.size(), port_);
-  server_ = std::make_unique<exporter::HttpServer>(
-      socket,
-      [this](const exporter::HttpRequest &request, exporter::WorkerExchange &exchange) {
-        return service_->handle(request, exchange);
-      },
-      log);
+  server_ = std::make_unique<exporter::HttpServer>(socket, *service_, log);
 }
 
 RunningExporter::~RunningExporter() = default;

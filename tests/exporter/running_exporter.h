@@ -24,6 +24,7 @@ public:
   const testsupport::ScratchDir &dir() const { return dir_; }
   std::filesystem::path configFile() const { return dir_.path() / "exporter.yml"; }
   unsigned short port() const { return port_; }
+  exporter::ExporterService &service() const { return *service_; }
 
   HttpReply get(std::string_view target, const std::vector<std::string> &headers = {}) const {
     return httpRequest(port_, "GET", target, headers);

@@ -64,6 +64,29 @@ Step hold() {
 Step readSlowly(std::size_t piece, std::chrono::milliseconds d) {
   return {Step::Kind::readSlowly, {}, d, piece};
 }
+Step wait(std::shared_ptr<Gate> gate) {
+  return {Step::Kind::wait, {}, {}, 0, std::move(gate)};
+}
+
+void Gate::open() {
+  {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool Gate::awaitArrival(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, wait, [this] { return arrived_; });
+}
+
+void Gate::pass(std::chrono::steady_clock::time_point until) {
+  std::unique_lock lock(mutex_);
+  arrived_ = true;
+  changed_.notify_all();
+  changed_.wait_until(lock, until, [this] { return open_; });
+}
 
 ScriptedServer::ScriptedServer(std::vector<Step> script, ServerOptions options)
     : script_(std::move(script)), options_(options), deadline_(Clock::now() + options.deadline),
@@ -73,6 +96,11 @@ ScriptedServer::ScriptedServer(std::vector<Step> script, ServerOptions options)
 }
 
 ScriptedServer::~ScriptedServer() {
+  for (const Step &step : script_) {
+    if (step.gate) {
+      step.gate->open();
+    }
+  }
   // Runs on the server's thread within its next wait, or never when the server is done.
   asio::post(io_, [this] { stopNow(); });
   thread_.join();
@@ -161,6 +189,9 @@ void ScriptedServer::serve() {
       drainUntilPeerCloses(step.piece, step.duration);
       return;
     }
+    case Step::Kind::wait:
+      step.gate->pass(deadline_);
+      break;
     }
   }
   closeOrderly();

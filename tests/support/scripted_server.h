@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,13 +19,31 @@
 
 namespace testsupport {
 
+// A point in a script where the server waits until the test opens it, so that a test knows
+// what the server is doing meanwhile. Open stays open.
+class Gate {
+public:
+  void open();
+  // True once the server waits here (or has gone through), false when `wait` passed first.
+  bool awaitArrival(std::chrono::milliseconds wait);
+  // The server's side: arrives, and waits until opened or `until`.
+  void pass(std::chrono::steady_clock::time_point until);
+
+private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool arrived_ = false;
+  bool open_ = false;
+};
+
 // One thing the server does on a connection. Built only through the functions below.
 struct Step {
-  enum class Kind { send, pause, close, reset, hold, readSlowly };
+  enum class Kind { send, pause, close, reset, hold, readSlowly, wait };
   Kind kind;
   std::string bytes;
   std::chrono::milliseconds duration{0};
   std::size_t piece = 0;
+  std::shared_ptr<Gate> gate{};
 };
 
 Step send(std::string bytes);            // write these bytes
@@ -36,6 +55,8 @@ Step hold();                             // keep open, read and drop, until the 
 // Like hold, but slowly and steadily, with a small receive buffer: `piece` bytes at most, then
 // a pause of `d`, again and again.
 Step readSlowly(std::size_t piece, std::chrono::milliseconds d);
+// Waits at `gate` until the test opens it (or the server stops, which opens it).
+Step wait(std::shared_ptr<Gate> gate);
 // A script that ends without close, reset or hold closes orderly.
 
 struct ServerOptions {
