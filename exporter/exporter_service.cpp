@@ -17,7 +17,8 @@ HttpResponse plain(unsigned status, std::string body) {
 
 class ProbeConnection : public HttpConnection {
 public:
-  explicit ProbeConnection(ExporterService &service) : service_(service) {}
+  ProbeConnection(ExporterService &service, ExchangeRoll &exchanges)
+      : service_(service), exchange_(exchanges) {}
   HttpResponse answer(const HttpRequest &request) override {
     return service_.handle(request, exchange_);
   }
@@ -33,10 +34,12 @@ ExporterService::ExporterService(ConfigSource &config, std::string version)
     : config_(config), version_(std::move(version)) {}
 
 std::unique_ptr<HttpConnection> ExporterService::connect() {
-  return std::make_unique<ProbeConnection>(*this);
+  return std::make_unique<ProbeConnection>(*this, exchanges_);
 }
 
-void ExporterService::stopping() {}
+void ExporterService::stopping() {
+  exchanges_.cancelAll();
+}
 
 HttpResponse ExporterService::handle(const HttpRequest &request, WorkerExchange &exchange) {
   const std::string_view path = request.path;

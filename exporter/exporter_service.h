@@ -5,6 +5,7 @@
 #include "exporter/http_server.h"
 #include "exporter/module_probe.h"
 #include "exporter/probe_flights.h"
+#include "exporter/worker_exchange.h"
 
 #include <memory>
 #include <string>
@@ -35,6 +36,7 @@ private:
   const std::string version_;
   ProbeFlights flights_;
   ProbeCounts probeCounts_;
+  ExchangeRoll exchanges_;
 };
 
 } // namespace exporter

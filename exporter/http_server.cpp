@@ -51,7 +51,37 @@ MHD_Result collect(void *cls, MHD_ValueKind, const char *key, size_t keySize, co
 
 } // namespace
 
+// Nothing may unwind into libmicrohttpd, a C library: every callback catches everything.
 struct HttpServer::Callbacks {
+  // Even a log line that fails.
+  static void note(const HttpServer &server, std::string_view line) noexcept {
+    try {
+      server.log_(line);
+    } catch (...) {
+    }
+  }
+
+  // The 500 of a request that could not be answered, made at the start so that it needs no
+  // memory when memory is what ran out; one log line says why.
+  static MHD_Result internalError(const HttpServer &server, MHD_Connection *connection,
+                                  std::string_view why) noexcept {
+    note(server, why);
+    return MHD_queue_response(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, server.internalError_);
+  }
+
+  static MHD_Response *newInternalError() {
+    static constexpr std::string_view kBody = "internal error\n";
+    MHD_Response *response = MHD_create_response_from_buffer(
+        kBody.size(), const_cast<char *>(kBody.data()), MHD_RESPMEM_PERSISTENT);
+    if (response == nullptr ||
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
+                                "text/plain; charset=utf-8") != MHD_YES) {
+      MHD_destroy_response(response);
+      throw std::runtime_error("the HTTP server did not start: no memory for its replies");
+    }
+    return response;
+  }
+
   static inline const HttpResponse kBodyTooLarge{
       413, "text/plain; charset=utf-8", "request body too large\n", {}};
 
@@ -123,7 +153,8 @@ struct HttpServer::Callbacks {
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     auto *state = static_cast<ConnectionState *>(info->socket_context);
     if (state == nullptr) {
-      return MHD_NO; // its connection found no memory for one
+      return MHD_queue_response(connection, MHD_HTTP_INTERNAL_SERVER_ERROR,
+                                server.internalError_); // its start was logged
     }
     try {
       if (*requestContext == nullptr) {
@@ -142,8 +173,13 @@ struct HttpServer::Callbacks {
       }
       return send(connection, state->connection->answer(request(connection, url, method)));
     } catch (const std::bad_alloc &) {
-      server.log_("out of memory while answering a request");
-      return MHD_NO; // libmicrohttpd drops the connection
+      return internalError(server, connection, "a request failed with a 500: out of memory");
+    } catch (const std::exception &error) {
+      return internalError(server, connection,
+                           std::string("a request failed with a 500: ") + error.what());
+    } catch (...) {
+      return internalError(server, connection,
+                           "a request failed with a 500: an exception of no known type");
     }
   }
 
@@ -151,12 +187,15 @@ struct HttpServer::Callbacks {
                            MHD_ConnectionNotificationCode code) {
     auto &server = *static_cast<HttpServer *>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      // With no state, the connection's first request is a 500.
       try {
         auto state = std::make_unique<ConnectionState>();
         state->connection = server.service_.connect();
         *socketContext = state.release();
-      } catch (const std::bad_alloc &) {
-        server.log_("out of memory for a new connection");
+      } catch (const std::exception &error) {
+        note(server, std::string("a new connection cannot be served: ") + error.what());
+      } catch (...) {
+        note(server, "a new connection cannot be served: an exception of no known type");
       }
     } else {
       delete static_cast<ConnectionState *>(*socketContext);
@@ -171,13 +210,14 @@ struct HttpServer::Callbacks {
     while (line.ends_with('\n')) {
       line.remove_suffix(1);
     }
-    static_cast<HttpServer *>(cls)->log_(line);
+    note(*static_cast<HttpServer *>(cls), line);
   }
 };
 
 HttpServer::HttpServer(ListeningSocket &socket, HttpService &service, LogLine log,
                        ServerLimits limits)
-    : service_(service), log_(std::move(log)), limits_(limits) {
+    : service_(service), log_(std::move(log)), limits_(limits),
+      internalError_(Callbacks::newInternalError()) {
   const unsigned flags =
       MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
   const int descriptor = socket.release();
@@ -192,6 +232,7 @@ HttpServer::HttpServer(ListeningSocket &socket, HttpService &service, LogLine lo
       MHD_OPTION_END);
   if (daemon_ == nullptr) {
     ::close(descriptor);
+    MHD_destroy_response(internalError_);
     throw std::runtime_error("the HTTP server did not start");
   }
 }
@@ -199,6 +240,7 @@ HttpServer::HttpServer(ListeningSocket &socket, HttpService &service, LogLine lo
 HttpServer::~HttpServer() {
   service_.stopping();
   MHD_stop_daemon(daemon_);
+  MHD_destroy_response(internalError_);
 }
 
 } // namespace exporter

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct MHD_Daemon;
+struct MHD_Response;
 
 namespace exporter {
 
@@ -82,6 +83,7 @@ private:
   HttpService &service_;
   LogLine log_;
   ServerLimits limits_;
+  MHD_Response *internalError_;
   MHD_Daemon *daemon_ = nullptr;
 };
 

@@ -6,28 +6,12 @@
 #include "exporter/exporter_config.h"
 
 #include <chrono>
-#include <optional>
 
 namespace exporter {
 
 struct ProbeResult {
   device::CommandOutcome outcome;
   device::ReplyLines lines; // the reply, when one came
-};
-
-// The exchange object of one worker thread, made on its first probe: a connection that only
-// ever asks for /metrics costs no reactor.
-class WorkerExchange {
-public:
-  device::StatusExchange &get() {
-    if (!exchange_) {
-      exchange_.emplace();
-    }
-    return *exchange_;
-  }
-
-private:
-  std::optional<device::StatusExchange> exchange_;
 };
 
 // One exchange with the module, ended by `deadline` whatever the module does, and its judgement.

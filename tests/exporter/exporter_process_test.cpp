@@ -1,6 +1,8 @@
 // qx40-exporter as a service runs it: its command line, its start, SIGHUP and its standard error.
 #include "child_process.h"
+#include "exporter/exchange_cancel_shim.h"
 #include "http_get.h"
+#include "loopback_socket.h"
 #include "qx40_version.h"
 #include "refusing_port.h"
 #include "scratch_dir.h"
@@ -9,8 +11,11 @@
 
 #include <charconv>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -62,7 +67,7 @@ public:
       std::this_thread::sleep_for(10ms);
     }
   }
-  int stop() { return child_.stop(10s); }
+  int stop(std::chrono::milliseconds wait = 10s) { return child_.stop(wait); }
 
 private:
   // The child's id, found by its command line, which names our own scratch configuration.
@@ -210,6 +215,45 @@ TEST(ExporterProcess, FilesOtherUsersCanReadAreWarnedAboutAtStart) {
             std::string::npos)
       << err;
   EXPECT_EQ(err.find(kPassword), std::string::npos);
+}
+
+// Ten probes wait on modules that take their connections and never answer: SIGTERM ends their
+// exchanges and the process at once, with exit status 0, not after the modules' timeouts.
+TEST(ExporterProcess, SigtermEndsTheProbesInFlight) {
+  if (exporter::kCancelIsStandIn) {
+    GTEST_SKIP() << "exchanges cannot be cancelled before device::StatusExchange::cancel()";
+  }
+  const auto stalled = testsupport::listenOnLoopback();
+  const testsupport::ScratchDir dir;
+  std::string yaml = "modules:\n";
+  constexpr int kProbes = 10;
+  for (int i = 0; i < kProbes; ++i) {
+    yaml += "  m" + std::to_string(i) + ": { address: 127.0.0.1, port: " +
+            std::to_string(stalled.port) + ", password_env: QX40_TEST_PASSWORD, timeout: 5m }\n";
+  }
+  ExporterProcess exporter(dir, writeConfig(dir, yaml));
+  std::vector<std::future<exporter_test::HttpReply>> probes;
+  for (int i = 0; i < kProbes; ++i) {
+    probes.push_back(std::async(std::launch::async, [&exporter, i] {
+      return exporter_test::httpRequest(exporter.port(), "GET",
+                                        "/probe?target=m" + std::to_string(i));
+    }));
+  }
+  // Each accepted connection is an exchange that has reached its module and waits.
+  std::vector<testsupport::Descriptor> accepted;
+  while (accepted.size() < kProbes) {
+    pollfd pending{stalled.socket.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&pending, 1, 10000), 1) << "every probe should have reached its module";
+    accepted.emplace_back(::accept(stalled.socket.get(), nullptr, nullptr));
+  }
+  EXPECT_EQ(exporter.stop(2s), 0) << "it should have ended by itself within 2 s";
+  for (auto &probe : probes) {
+    ASSERT_EQ(probe.wait_for(10s), std::future_status::ready);
+    const auto reply = probe.get();
+    EXPECT_TRUE(reply.status == 0 || reply.body.find("qx40_probe_success 0\n") != std::string::npos)
+        << reply.head << reply.body;
+  }
+  EXPECT_NE(exporter.standardError().find("qx40-exporter: stopping\n"), std::string::npos);
 }
 
 } // namespace
