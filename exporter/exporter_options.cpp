@@ -14,11 +14,12 @@ const char *const kDescription =
 answers with its metrics; /metrics gives the exporter's own.
 )";
 
-const char *const kFooter = R"(Endpoints:
+const char *const kFooter = R"(Endpoints (HEAD wherever GET is):
   /probe?target=NAME  one module's inputs, read once for this scrape
   /metrics            the exporter's own metrics
   /                   a page linking the modules' probes
   /-/healthy          200 while the exporter runs
+  /-/ready            200 once a configuration is loaded (503 while stopping)
   /-/reload           (POST) loads the configuration file again, as SIGHUP does
 )";
 

@@ -38,21 +38,27 @@ std::unique_ptr<HttpConnection> ExporterService::connect() {
 }
 
 void ExporterService::stopping() {
+  stopping_ = true;
   exchanges_.cancelAll();
 }
 
 HttpResponse ExporterService::handle(const HttpRequest &request, WorkerExchange &exchange) {
   const std::string_view path = request.path;
-  const std::string_view allowed = path == "/-/reload" ? "POST" : "GET";
   if (path != "/probe" && path != "/metrics" && path != "/" && path != "/-/healthy" &&
-      path != "/-/reload") {
+      path != "/-/ready" && path != "/-/reload") {
     return plain(404, "not found: the endpoints are /probe?target=NAME, /metrics, /, "
-                      "/-/healthy and /-/reload");
+                      "/-/healthy, /-/ready and /-/reload");
   }
-  if (request.method != allowed) {
+  const bool reloading = path == "/-/reload";
+  // HEAD wherever GET is: the same answer, and the server sends its head only.
+  const bool allowed = reloading ? request.method == "POST"
+                                 : request.method == "GET" || request.method == "HEAD";
+  if (!allowed) {
+    const std::string_view methods = reloading ? "POST" : "GET, HEAD";
     HttpResponse response =
-        plain(405, std::string(path) + " takes " + std::string(allowed) + " only");
-    response.headers.emplace_back("Allow", allowed);
+        plain(405, std::string(path) + " takes " +
+                       std::string(reloading ? "POST only" : "GET or HEAD only"));
+    response.headers.emplace_back("Allow", methods);
     return response;
   }
   if (path == "/probe") {
@@ -64,7 +70,12 @@ HttpResponse ExporterService::handle(const HttpRequest &request, WorkerExchange 
   if (path == "/-/healthy") {
     return plain(200, "qx40-exporter is healthy.");
   }
-  if (path == "/-/reload") {
+  if (path == "/-/ready") {
+    // A configuration is loaded before the server starts, so only stopping makes it unready.
+    return stopping_ ? plain(503, "qx40-exporter is stopping.")
+                     : plain(200, "qx40-exporter is ready.");
+  }
+  if (reloading) {
     return reload();
   }
   return {200, "text/html; charset=utf-8", landingPage(*config_.current()), {}};

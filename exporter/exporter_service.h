@@ -7,12 +7,13 @@
 #include "exporter/probe_flights.h"
 #include "exporter/worker_exchange.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 namespace exporter {
 
-// The exporter's endpoints: /probe, /metrics, /, /-/healthy and /-/reload. Each connection
+// The exporter's endpoints: /probe, /metrics, /, /-/healthy, /-/ready and /-/reload. Each connection
 // keeps one exchange object for its probes.
 class ExporterService : public HttpService {
 public:
@@ -37,6 +38,7 @@ private:
   ProbeFlights flights_;
   ProbeCounts probeCounts_;
   ExchangeRoll exchanges_;
+  std::atomic<bool> stopping_ = false;
 };
 
 } // namespace exporter

@@ -164,11 +164,33 @@ TEST(ExporterServer, TheOtherEndpoints) {
   EXPECT_EQ(exporter.get("/probe/").status, 404);
   const auto wrongMethod = exporter.post("/metrics");
   EXPECT_EQ(wrongMethod.status, 405);
-  EXPECT_EQ(wrongMethod.header("Allow"), "GET");
+  EXPECT_EQ(wrongMethod.header("Allow"), "GET, HEAD");
   const auto reloadByGet = exporter.get("/-/reload");
   EXPECT_EQ(reloadByGet.status, 405);
   EXPECT_EQ(reloadByGet.header("Allow"), "POST");
   EXPECT_EQ(exporter_test::httpRequest(exporter.port(), "DELETE", "/").status, 405);
+}
+
+// HEAD wherever GET is: GET's status and head, no body.
+TEST(ExporterServer, HeadWhereverGetIsAndReadyOnceLoaded) {
+  ScriptedServer module({testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
+  const RunningExporter exporter(modules({moduleEntry("plant", module.port())}), testEnvironment);
+  const auto ready = exporter.get("/-/ready");
+  EXPECT_EQ(ready.status, 200);
+  EXPECT_EQ(ready.body, "qx40-exporter is ready.\n");
+  for (const std::string_view target :
+       {"/", "/metrics", "/-/healthy", "/-/ready", "/probe?target=plant", "/probe", "/none"}) {
+    SCOPED_TRACE(target);
+    const auto head = exporter_test::httpRequest(exporter.port(), "HEAD", target);
+    const auto get = exporter.get(target);
+    EXPECT_EQ(head.status, get.status);
+    EXPECT_EQ(head.header("Content-Type"), get.header("Content-Type"));
+    EXPECT_EQ(head.body, "");
+  }
+  EXPECT_EQ(module.connections(), 2) << "HEAD of a probe reads the module as GET does";
+  const auto reloadByHead = exporter_test::httpRequest(exporter.port(), "HEAD", "/-/reload");
+  EXPECT_EQ(reloadByHead.status, 405);
+  EXPECT_EQ(reloadByHead.header("Allow"), "POST");
 }
 
 TEST(ExporterServer, AReloadWithABrokenFileKeepsTheOldConfiguration) {
