@@ -13,8 +13,16 @@ std::uint64_t ProbeCounts::of(device::CommandOutcome outcome) const {
   return counts_[static_cast<std::size_t>(outcome)].load(std::memory_order_relaxed);
 }
 
+void TurnedAwayCounts::count(TurnedAway why) {
+  counts_[static_cast<std::size_t>(why)].fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t TurnedAwayCounts::of(TurnedAway why) const {
+  return counts_[static_cast<std::size_t>(why)].load(std::memory_order_relaxed);
+}
+
 std::string exporterExposition(std::string_view version, const ProbeCounts &probes,
-                               const ReloadState &reload,
+                               const TurnedAwayCounts &turnedAway, const ReloadState &reload,
                                const std::optional<ProcessFigures> &process) {
   ExpositionWriter writer;
   writer.family("qx40_exporter_build_info", "gauge",
@@ -24,6 +32,13 @@ std::string exporterExposition(std::string_view version, const ProbeCounts &prob
   for (const device::CommandOutcome outcome : kProbeOutcomes) {
     writer.sample(static_cast<double>(probes.of(outcome)), {{"outcome", outcomeLabel(outcome)}});
   }
+  writer.family("qx40_exporter_connections_turned_away_total", "counter",
+                "Connections refused or closed unserved: over the connection limit, or with no "
+                "complete request in time.");
+  writer.sample(static_cast<double>(turnedAway.of(TurnedAway::overLimit)),
+                {{"reason", "connection_limit"}});
+  writer.sample(static_cast<double>(turnedAway.of(TurnedAway::slowRequest)),
+                {{"reason", "request_deadline"}});
   writer.family("qx40_exporter_config_last_reload_successful", "gauge",
                 "Whether the last load of the configuration file succeeded (1) or not (0).");
   writer.sample(reload.lastReloadSuccessful ? 1 : 0);

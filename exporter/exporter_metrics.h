@@ -3,6 +3,7 @@
 #include "device/command_outcome.h"
 #include "exporter/config_source.h"
 #include "exporter/process_figures.h"
+#include "exporter/turned_away.h"
 
 #include <array>
 #include <atomic>
@@ -23,9 +24,19 @@ private:
   std::array<std::atomic<std::uint64_t>, 4> counts_{};
 };
 
-// The exporter's own metrics: build, probes, reloads and the process.
+// Connections the server turned away, by why; any thread may count.
+class TurnedAwayCounts {
+public:
+  void count(TurnedAway why);
+  std::uint64_t of(TurnedAway why) const;
+
+private:
+  std::array<std::atomic<std::uint64_t>, 2> counts_{};
+};
+
+// The exporter's own metrics: build, probes, connections turned away, reloads and the process.
 std::string exporterExposition(std::string_view version, const ProbeCounts &probes,
-                               const ReloadState &reload,
+                               const TurnedAwayCounts &turnedAway, const ReloadState &reload,
                                const std::optional<ProcessFigures> &process);
 
 } // namespace exporter

@@ -42,6 +42,10 @@ void ExporterService::stopping() {
   exchanges_.cancelAll();
 }
 
+void ExporterService::turnedAway(TurnedAway why) {
+  turnedAway_.count(why);
+}
+
 HttpResponse ExporterService::handle(const HttpRequest &request, WorkerExchange &exchange) {
   const std::string_view path = request.path;
   if (path != "/probe" && path != "/metrics" && path != "/" && path != "/-/healthy" &&
@@ -116,7 +120,8 @@ HttpResponse ExporterService::probe(const HttpRequest &request, WorkerExchange &
 HttpResponse ExporterService::ownMetrics() const {
   return {200,
           std::string(kExpositionContentType),
-          exporterExposition(version_, probeCounts_, config_.reloadState(), readProcessFigures()),
+          exporterExposition(version_, probeCounts_, turnedAway_, config_.reloadState(),
+                             readProcessFigures()),
           {}};
 }
 

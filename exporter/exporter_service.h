@@ -21,6 +21,7 @@ public:
 
   std::unique_ptr<HttpConnection> connect() override;
   void stopping() override;
+  void turnedAway(TurnedAway why) override;
 
   // `exchange` is the calling connection's own.
   HttpResponse handle(const HttpRequest &request, WorkerExchange &exchange);
@@ -37,6 +38,7 @@ private:
   const std::string version_;
   ProbeFlights flights_;
   ProbeCounts probeCounts_;
+  TurnedAwayCounts turnedAway_;
   ExchangeRoll exchanges_;
   std::atomic<bool> stopping_ = false;
 };

@@ -171,6 +171,7 @@ struct HttpServer::Callbacks {
         // A chunked body gives no size first: past the limit, the connection is dropped.
         return state->bodyBytes <= server.limits_.requestBytes ? MHD_YES : MHD_NO;
       }
+      server.guard_.requestIn(connection);
       return send(connection, state->connection->answer(request(connection, url, method)));
     } catch (const std::bad_alloc &) {
       return internalError(server, connection, "a request failed with a 500: out of memory");
@@ -183,7 +184,17 @@ struct HttpServer::Callbacks {
     }
   }
 
-  static void onConnection(void *cls, MHD_Connection *, void **socketContext,
+  static MHD_Result onAccept(void *cls, const sockaddr *, socklen_t) {
+    auto &server = *static_cast<HttpServer *>(cls);
+    try {
+      return server.guard_.admit() ? MHD_YES : MHD_NO;
+    } catch (...) {
+      note(server, "a new connection is refused: no memory to take it on");
+      return MHD_NO;
+    }
+  }
+
+  static void onConnection(void *cls, MHD_Connection *connection, void **socketContext,
                            MHD_ConnectionNotificationCode code) {
     auto &server = *static_cast<HttpServer *>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
@@ -191,6 +202,9 @@ struct HttpServer::Callbacks {
       try {
         auto state = std::make_unique<ConnectionState>();
         state->connection = server.service_.connect();
+        const MHD_ConnectionInfo *info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        server.guard_.opened(connection, info->connect_fd);
         *socketContext = state.release();
       } catch (const std::exception &error) {
         note(server, std::string("a new connection cannot be served: ") + error.what());
@@ -198,8 +212,23 @@ struct HttpServer::Callbacks {
         note(server, "a new connection cannot be served: an exception of no known type");
       }
     } else {
+      try {
+        server.guard_.closed(connection);
+      } catch (...) {
+        note(server, "a closed connection was not struck off: its lock failed");
+      }
       delete static_cast<ConnectionState *>(*socketContext);
       *socketContext = nullptr;
+    }
+  }
+
+  static void onCompleted(void *cls, MHD_Connection *connection, void **,
+                          MHD_RequestTerminationCode) {
+    auto &server = *static_cast<HttpServer *>(cls);
+    try {
+      server.guard_.answered(connection);
+    } catch (...) {
+      note(server, "an answered connection was not marked idle: its lock failed");
     }
   }
 
@@ -210,23 +239,32 @@ struct HttpServer::Callbacks {
     while (line.ends_with('\n')) {
       line.remove_suffix(1);
     }
-    note(*static_cast<HttpServer *>(cls), line);
+    try {
+      static_cast<HttpServer *>(cls)->libraryLog_(line);
+    } catch (...) {
+    }
   }
 };
 
 HttpServer::HttpServer(ListeningSocket &socket, HttpService &service, LogLine log,
                        ServerLimits limits)
     : service_(service), log_(std::move(log)), limits_(limits),
-      internalError_(Callbacks::newInternalError()) {
+      libraryLog_(log_, "libmicrohttpd", 5), internalError_(Callbacks::newInternalError()),
+      guard_(limits.connections, limits.requestDeadline, log_,
+             [&service](TurnedAway why) { service.turnedAway(why); }) {
   const unsigned flags =
       MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
   const int descriptor = socket.release();
   using ErrorLogger = void (*)(void *, const char *, va_list);
+  // libmicrohttpd's own limit stays above the guard's, which counts and logs what it refuses.
+  const unsigned hardLimit = limits.connections + 64;
   daemon_ = MHD_start_daemon(
-      flags, 0, nullptr, nullptr, &Callbacks::onRequest, this, MHD_OPTION_EXTERNAL_LOGGER,
+      flags, 0, &Callbacks::onAccept, this, &Callbacks::onRequest, this,
+      MHD_OPTION_EXTERNAL_LOGGER,
       static_cast<ErrorLogger>(&Callbacks::onError), this, MHD_OPTION_LISTEN_SOCKET,
       static_cast<MHD_socket>(descriptor), MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::onConnection,
-      this, MHD_OPTION_CONNECTION_LIMIT, limits.connections, MHD_OPTION_CONNECTION_TIMEOUT,
+      this, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::onCompleted, this,
+      MHD_OPTION_CONNECTION_LIMIT, hardLimit, MHD_OPTION_CONNECTION_TIMEOUT,
       limits.idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.requestBytes,
       MHD_OPTION_THREAD_STACK_SIZE, limits.threadStack, MHD_OPTION_STRICT_FOR_CLIENT, 1,
       MHD_OPTION_END);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "exporter/connection_guard.h"
 #include "exporter/listen_address.h"
 #include "exporter/log_line.h"
+#include "exporter/throttled_log.h"
+#include "exporter/turned_away.h"
 
 #include <chrono>
 #include <cstddef>
@@ -54,12 +57,17 @@ public:
   // Called once as the server stops, before it waits for its connections: whatever holds a
   // connection's thread (a request waiting on something else) should end now. Any thread.
   virtual void stopping() = 0;
+  // A connection refused or closed unserved; logged by the server. Any thread.
+  virtual void turnedAway(TurnedAway why) = 0;
 };
 
 // The limits the server runs under.
 struct ServerLimits {
   unsigned connections = 2048;      // open at once; Prometheus keeps one idle per target
   unsigned idleSeconds = 120;       // a connection with no traffic for this long is closed
+  // A connection's request, head and body, must be in within this of its connecting or, on a
+  // kept-alive connection, of its first byte: else the connection is closed.
+  std::chrono::milliseconds requestDeadline{10000};
   std::size_t requestBytes = 16384; // the request head, and apart from it any body
   // A thread per connection, and a site of a thousand modules keeps a thousand connections:
   // small stacks keep their address space small (only the pages a thread touches count).
@@ -83,7 +91,9 @@ private:
   HttpService &service_;
   LogLine log_;
   ServerLimits limits_;
+  ThrottledLog libraryLog_; // libmicrohttpd's own lines, mostly about single connections
   MHD_Response *internalError_;
+  ConnectionGuard guard_;
   MHD_Daemon *daemon_ = nullptr;
 };
 

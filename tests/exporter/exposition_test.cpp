@@ -201,7 +201,10 @@ TEST(ExporterExposition, OwnMetricsByteForByte) {
   counts.count(CommandOutcome::exchangeFailed);
   const exporter::ReloadState reload{false, std::chrono::system_clock::time_point(1500ms)};
   const exporter::ProcessFigures process{1.5, 8388608, 9, 1797800000.25};
-  const std::string text = exporter::exporterExposition("1.2.3", counts, reload, process);
+  exporter::TurnedAwayCounts turnedAway;
+  turnedAway.count(exporter::TurnedAway::slowRequest);
+  const std::string text =
+      exporter::exporterExposition("1.2.3", counts, turnedAway, reload, process);
   EXPECT_EQ(text,
             "# HELP qx40_exporter_build_info The exporter's version, as a label; always 1.\n"
             "# TYPE qx40_exporter_build_info gauge\n"
@@ -212,6 +215,11 @@ TEST(ExporterExposition, OwnMetricsByteForByte) {
             "qx40_exporter_probes_total{outcome=\"password_refused\"} 0\n"
             "qx40_exporter_probes_total{outcome=\"unreachable\"} 1\n"
             "qx40_exporter_probes_total{outcome=\"unrecognised\"} 0\n"
+            "# HELP qx40_exporter_connections_turned_away_total Connections refused or closed "
+            "unserved: over the connection limit, or with no complete request in time.\n"
+            "# TYPE qx40_exporter_connections_turned_away_total counter\n"
+            "qx40_exporter_connections_turned_away_total{reason=\"connection_limit\"} 0\n"
+            "qx40_exporter_connections_turned_away_total{reason=\"request_deadline\"} 1\n"
             "# HELP qx40_exporter_config_last_reload_successful Whether the last load of the "
             "configuration file succeeded (1) or not (0).\n"
             "# TYPE qx40_exporter_config_last_reload_successful gauge\n"

@@ -20,6 +20,7 @@ public:
     return std::make_unique<Connection>();
   }
   void stopping() override {}
+  void turnedAway(exporter::TurnedAway) override {}
   std::atomic<bool> refuseConnections = false;
 
 private:

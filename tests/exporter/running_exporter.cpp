@@ -6,7 +6,8 @@
 
 namespace exporter_test {
 
-RunningExporter::RunningExporter(const std::string &yaml, exporter::EnvironmentLookup environment) {
+RunningExporter::RunningExporter(const std::string &yaml, exporter::EnvironmentLookup environment,
+                                 exporter::ServerLimits limits) {
   dir_.write("exporter.yml", yaml);
   std::filesystem::permissions(configFile(), std::filesystem::perms::owner_read |
                                                  std::filesystem::perms::owner_write);
@@ -20,7 +21,7 @@ RunningExporter::RunningExporter(const std::string &yaml, exporter::EnvironmentL
   const std::string bound = socket.boundAddress();
   const std::string_view portText = std::string_view(bound).substr(bound.rfind(':') + 1);
   std::from_chars(portText.data(), portText.data() + portText.size(), port_);
-  server_ = std::make_unique<exporter::HttpServer>(socket, *service_, log);
+  server_ = std::make_unique<exporter::HttpServer>(socket, *service_, log, limits);
 }
 
 RunningExporter::~RunningExporter() = default;

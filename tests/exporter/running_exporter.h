@@ -18,7 +18,8 @@ namespace exporter_test {
 class RunningExporter {
 public:
   explicit RunningExporter(const std::string &yaml,
-                           exporter::EnvironmentLookup environment = exporter::processEnvironment);
+                           exporter::EnvironmentLookup environment = exporter::processEnvironment,
+                           exporter::ServerLimits limits = {});
   ~RunningExporter();
 
   const testsupport::ScratchDir &dir() const { return dir_; }
