@@ -37,6 +37,10 @@ std::unique_ptr<command_line::CommandLine> exporterCommandLine(ExporterOptions &
                  "(default " +
                      std::string(kDefaultListenAddress) + ")")
       ->type_name("HOST:PORT");
+  app.add_option("--web.config.file", options.webConfigFile,
+                 "a web configuration in the format of Prometheus's exporter toolkit: TLS,\n"
+                 "basic authentication and response headers (default none: plain HTTP)")
+      ->type_name("PATH");
   return commandLine;
 }
 

@@ -14,6 +14,7 @@ inline constexpr std::string_view kDefaultListenAddress = "127.0.0.1:19696";
 struct ExporterOptions {
   std::string configFile{kDefaultConfigFile};
   std::string listenAddress{kDefaultListenAddress};
+  std::string webConfigFile; // empty: plain HTTP, no authentication
 };
 
 // Reads the whole command line, program name first, into `options`. The exit status to end

@@ -30,8 +30,8 @@ private:
 
 } // namespace
 
-ExporterService::ExporterService(ConfigSource &config, std::string version)
-    : config_(config), version_(std::move(version)) {}
+ExporterService::ExporterService(ConfigSource &config, std::string version, WebConfigSource *web)
+    : config_(config), web_(web), version_(std::move(version)) {}
 
 std::unique_ptr<HttpConnection> ExporterService::connect() {
   return std::make_unique<ProbeConnection>(*this, exchanges_);
@@ -125,8 +125,18 @@ HttpResponse ExporterService::ownMetrics() const {
           {}};
 }
 
+std::optional<std::string> ExporterService::reloadFiles() {
+  std::optional<std::string> failure = config_.reload();
+  if (web_ != nullptr) {
+    if (const auto webFailure = web_->reload()) {
+      failure = failure ? *failure + "; " + *webFailure : *webFailure;
+    }
+  }
+  return failure;
+}
+
 HttpResponse ExporterService::reload() {
-  if (const auto failure = config_.reload()) {
+  if (const auto failure = reloadFiles()) {
     return plain(500, "the configuration was not reloaded: " + *failure);
   }
   return plain(200, "configuration reloaded");

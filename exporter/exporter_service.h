@@ -5,6 +5,7 @@
 #include "exporter/http_server.h"
 #include "exporter/module_probe.h"
 #include "exporter/probe_flights.h"
+#include "exporter/web_config_source.h"
 #include "exporter/worker_exchange.h"
 
 #include <atomic>
@@ -17,7 +18,8 @@ namespace exporter {
 // keeps one exchange object for its probes.
 class ExporterService : public HttpService {
 public:
-  ExporterService(ConfigSource &config, std::string version);
+  // `web`, when there is one, is reloaded with the configuration.
+  ExporterService(ConfigSource &config, std::string version, WebConfigSource *web = nullptr);
 
   std::unique_ptr<HttpConnection> connect() override;
   void stopping() override;
@@ -25,6 +27,10 @@ public:
 
   // `exchange` is the calling connection's own.
   HttpResponse handle(const HttpRequest &request, WorkerExchange &exchange);
+
+  // Reads the configuration and the web configuration again (SIGHUP, POST /-/reload); the
+  // reasons when either did not load, which keeps it as it was.
+  std::optional<std::string> reloadFiles();
 
   // Where probes of one module share an exchange; a test watches probes join there.
   ProbeFlights &flights() { return flights_; }
@@ -35,6 +41,7 @@ private:
   HttpResponse reload();
 
   ConfigSource &config_;
+  WebConfigSource *web_;
   const std::string version_;
   ProbeFlights flights_;
   ProbeCounts probeCounts_;

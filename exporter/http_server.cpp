@@ -97,6 +97,21 @@ struct HttpServer::Callbacks {
     return error != std::errc{} || bytes > limit;
   }
 
+  static bool authorized(MHD_Connection *connection, BasicAuth &auth) {
+    char *password = nullptr;
+    const std::unique_ptr<char, decltype(&MHD_free)> user(
+        MHD_basic_auth_get_username_password(connection, &password), &MHD_free);
+    const std::unique_ptr<char, decltype(&MHD_free)> secret(password, &MHD_free);
+    return user != nullptr && secret != nullptr && auth.allows(user.get(), secret.get());
+  }
+
+  static HttpResponse unauthorized() {
+    return {401,
+            "text/plain; charset=utf-8",
+            "Unauthorized\n",
+            {{MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Basic realm=\"qx40-exporter\""}}};
+  }
+
   static HttpRequest request(MHD_Connection *connection, const char *url, const char *method) {
     HttpRequest request{method, url, {}, {}};
     MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, collect, &request.query);
@@ -172,7 +187,16 @@ struct HttpServer::Callbacks {
         return state->bodyBytes <= server.limits_.requestBytes ? MHD_YES : MHD_NO;
       }
       server.guard_.requestIn(connection);
-      return send(connection, state->connection->answer(request(connection, url, method)));
+      const std::shared_ptr<WebSecurity> security =
+          server.web_ != nullptr ? server.web_->current() : nullptr;
+      HttpResponse response = security && security->auth && !authorized(connection, *security->auth)
+                                  ? unauthorized()
+                                  : state->connection->answer(request(connection, url, method));
+      if (security) {
+        response.headers.insert(response.headers.end(), security->headers.begin(),
+                                security->headers.end());
+      }
+      return send(connection, std::move(response));
     } catch (const std::bad_alloc &) {
       return internalError(server, connection, "a request failed with a 500: out of memory");
     } catch (const std::exception &error) {
@@ -202,6 +226,12 @@ struct HttpServer::Callbacks {
       try {
         auto state = std::make_unique<ConnectionState>();
         state->connection = server.service_.connect();
+        if (server.web_ != nullptr) {
+          if (const auto tls = server.web_->current()->tls) {
+            tls->apply(
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_GNUTLS_SESSION)->tls_session);
+          }
+        }
         const MHD_ConnectionInfo *info =
             MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         server.guard_.opened(connection, info->connect_fd);
@@ -247,13 +277,28 @@ struct HttpServer::Callbacks {
 };
 
 HttpServer::HttpServer(ListeningSocket &socket, HttpService &service, LogLine log,
-                       ServerLimits limits)
-    : service_(service), log_(std::move(log)), limits_(limits),
+                       ServerLimits limits, WebConfigSource *web)
+    : service_(service), web_(web), log_(std::move(log)), limits_(limits),
       libraryLog_(log_, "libmicrohttpd", 5), internalError_(Callbacks::newInternalError()),
       guard_(limits.connections, limits.requestDeadline, log_,
              [&service](TurnedAway why) { service.turnedAway(why); }) {
-  const unsigned flags =
-      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+  unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+  // TLS is on or off for the server's life; its settings are each new connection's own.
+  const std::shared_ptr<const TlsSettings> tls = web != nullptr ? web->current()->tls : nullptr;
+  std::vector<MHD_OptionItem> tlsOptions;
+  if (tls) {
+    if (MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES) {
+      MHD_destroy_response(internalError_);
+      throw std::runtime_error("the HTTP server did not start: this libmicrohttpd has no TLS");
+    }
+    flags |= MHD_USE_TLS;
+    tlsOptions = {
+        {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char *>(tls->keyPem().c_str())},
+        {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char *>(tls->certificatePem().c_str())},
+        {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char *>(tls->priorities().c_str())},
+    };
+  }
+  tlsOptions.push_back({MHD_OPTION_END, 0, nullptr});
   const int descriptor = socket.release();
   using ErrorLogger = void (*)(void *, const char *, va_list);
   // libmicrohttpd's own limit stays above the guard's, which counts and logs what it refuses.
@@ -267,7 +312,7 @@ HttpServer::HttpServer(ListeningSocket &socket, HttpService &service, LogLine lo
       MHD_OPTION_CONNECTION_LIMIT, hardLimit, MHD_OPTION_CONNECTION_TIMEOUT,
       limits.idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.requestBytes,
       MHD_OPTION_THREAD_STACK_SIZE, limits.threadStack, MHD_OPTION_STRICT_FOR_CLIENT, 1,
-      MHD_OPTION_END);
+      MHD_OPTION_ARRAY, tlsOptions.data(), MHD_OPTION_END);
   if (daemon_ == nullptr) {
     ::close(descriptor);
     MHD_destroy_response(internalError_);

@@ -5,6 +5,7 @@
 #include "exporter/log_line.h"
 #include "exporter/throttled_log.h"
 #include "exporter/turned_away.h"
+#include "exporter/web_config_source.h"
 
 #include <chrono>
 #include <cstddef>
@@ -78,9 +79,11 @@ struct ServerLimits {
 // own connection's thread only.
 class HttpServer {
 public:
-  // Serves `service` on `socket`, which it takes over; both outlive the server. Throws
-  // std::runtime_error when the server does not start.
-  HttpServer(ListeningSocket &socket, HttpService &service, LogLine log, ServerLimits limits = {});
+  // Serves `service` on `socket`, which it takes over; both outlive the server, as does `web`,
+  // the web configuration (TLS, users, headers) when there is one. Throws std::runtime_error
+  // when the server does not start.
+  HttpServer(ListeningSocket &socket, HttpService &service, LogLine log, ServerLimits limits = {},
+             WebConfigSource *web = nullptr);
   ~HttpServer(); // tells the service, ends every connection and waits for its thread
   HttpServer(const HttpServer &) = delete;
   HttpServer &operator=(const HttpServer &) = delete;
@@ -89,6 +92,7 @@ private:
   struct Callbacks;
 
   HttpService &service_;
+  WebConfigSource *web_;
   LogLine log_;
   ServerLimits limits_;
   ThrottledLog libraryLog_; // libmicrohttpd's own lines, mostly about single connections

@@ -6,6 +6,7 @@
 #include "exporter/exporter_service.h"
 #include "exporter/http_server.h"
 #include "exporter/listen_address.h"
+#include "exporter/web_config_source.h"
 
 #include <csignal>
 #include <exception>
@@ -60,6 +61,15 @@ int serve(const exporter::ExporterOptions &options) {
     logLine(error.what());
     return kConfigError;
   }
+  std::optional<exporter::WebConfigSource> web;
+  if (!options.webConfigFile.empty()) {
+    try {
+      web.emplace(options.webConfigFile, logLine);
+    } catch (const exporter::WebConfigError &error) {
+      logLine(error.what());
+      return kConfigError;
+    }
+  }
   std::optional<exporter::ListeningSocket> socket;
   try {
     socket.emplace(exporter::parseListenAddress(options.listenAddress));
@@ -68,9 +78,9 @@ int serve(const exporter::ExporterOptions &options) {
     return kCannotListen;
   }
   const std::string bound = socket->boundAddress();
-  exporter::ExporterService service(*config, qx40::kVersion);
-  const exporter::HttpServer server(*socket, service, logLine);
-  logLine("listening on " + bound + " with " + std::to_string(config->current()->modules.size()) +
+  exporter::ExporterService service(*config, qx40::kVersion, web ? &*web : nullptr);
+  const exporter::HttpServer server(*socket, service, logLine, {}, web ? &*web : nullptr);
+  logLine("listening on " + bound + (web && web->current()->tls ? " (TLS)" : "") + " with " + std::to_string(config->current()->modules.size()) +
           " modules from " + options.configFile);
 
   for (;;) {
@@ -79,7 +89,7 @@ int serve(const exporter::ExporterOptions &options) {
       continue;
     }
     if (signal == SIGHUP) {
-      config->reload();
+      service.reloadFiles();
     } else {
       logLine("stopping");
       return kStopped;
