@@ -217,7 +217,7 @@ std::vector<std::pair<std::string, std::string>> readHeaders(const Reader &reade
 
 } // namespace
 
-LoadedWebConfig loadWebConfig(const fs::path &file) {
+WebConfig loadWebConfig(const fs::path &file) {
   const Reader reader(file);
   YAML::Node root;
   try {
@@ -227,8 +227,7 @@ LoadedWebConfig loadWebConfig(const fs::path &file) {
   } catch (const YAML::Exception &error) {
     reader.fail("not YAML: " + error.msg + " (line " + std::to_string(error.mark.line + 1) + ")");
   }
-  LoadedWebConfig loaded;
-  WebConfig &config = loaded.config;
+  WebConfig config;
   reader.keys(
       root, "the web configuration",
       {{"tls_server_config",
@@ -263,12 +262,11 @@ LoadedWebConfig loadWebConfig(const fs::path &file) {
                           config.headers = readHeaders(reader, headers);
                         }}});
         }}});
+  // promtool takes it, but it would leave no version to speak.
   if (config.tls && config.tls->maxVersion < config.tls->minVersion) {
-    loaded.warnings.push_back(file.string() +
-                              ": tls_server_config: max_version is below min_version, so no "
-                              "TLS connection can be made");
+    reader.fail("tls_server_config: max_version is below min_version");
   }
-  return loaded;
+  return config;
 }
 
 } // namespace exporter

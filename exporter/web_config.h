@@ -42,13 +42,8 @@ struct WebConfigError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct LoadedWebConfig {
-  WebConfig config;
-  std::vector<std::string> warnings; // one line each
-};
-
 // Reads and checks the YAML file (not yet the files it names). A key of the toolkit that this
 // program does not support is refused by name. Throws WebConfigError.
-LoadedWebConfig loadWebConfig(const std::filesystem::path &file);
+WebConfig loadWebConfig(const std::filesystem::path &file);
 
 } // namespace exporter

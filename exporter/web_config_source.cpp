@@ -10,18 +10,15 @@ WebConfigSource::WebConfigSource(std::filesystem::path file, LogLine log)
 }
 
 std::shared_ptr<WebSecurity> WebConfigSource::load() const {
-  LoadedWebConfig loaded = loadWebConfig(file_);
-  for (const std::string &warning : loaded.warnings) {
-    log_("warning: " + warning);
-  }
+  WebConfig config = loadWebConfig(file_);
   auto security = std::make_shared<WebSecurity>();
-  if (loaded.config.tls) {
-    security->tls = std::make_shared<const TlsSettings>(file_, *loaded.config.tls);
+  if (config.tls) {
+    security->tls = std::make_shared<const TlsSettings>(file_, *config.tls);
   }
-  if (!loaded.config.users.empty()) {
-    security->auth = std::make_unique<BasicAuth>(std::move(loaded.config.users));
+  if (!config.users.empty()) {
+    security->auth = std::make_unique<BasicAuth>(std::move(config.users));
   }
-  security->headers = std::move(loaded.config.headers);
+  security->headers = std::move(config.headers);
   return security;
 }
 

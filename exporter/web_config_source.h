@@ -25,7 +25,7 @@ struct WebSecurity {
 // turn TLS on or off (which takes a restart), leaves the one in force as it is.
 class WebConfigSource {
 public:
-  // Loads the file and every file it names, logging its warnings; throws WebConfigError.
+  // Loads the file and every file it names; throws WebConfigError.
   WebConfigSource(std::filesystem::path file, LogLine log);
 
   std::shared_ptr<WebSecurity> current() const;

@@ -1,5 +1,6 @@
 // qx40-exporter as a service runs it: its command line, its start, SIGHUP and its standard error.
 #include "child_process.h"
+#include "exporter_process.h"
 #include "exporter/exchange_cancel_shim.h"
 #include "http_get.h"
 #include "loopback_socket.h"
@@ -9,7 +10,6 @@
 #include "scripted_server.h"
 #include "sim_process.h"
 
-#include <charconv>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
@@ -30,69 +30,6 @@ std::vector<std::string> environmentWithPassword() {
   environment.push_back("QX40_TEST_PASSWORD=" + std::string(kPassword));
   return environment;
 }
-
-// One exporter process on an ephemeral port of 127.0.0.1, ready once it says where it listens.
-class ExporterProcess {
-public:
-  ExporterProcess(const testsupport::ScratchDir &dir, const fs::path &config)
-      : dir_(dir), config_(config),
-        child_(QX40_EXPORTER_PATH,
-               {"--config.file=" + config.string(), "--web.listen-address=127.0.0.1:0"},
-               dir.path() / "out.txt", dir.path() / "err.txt", {}, environmentWithPassword()) {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    constexpr std::string_view kReady = "qx40-exporter: listening on 127.0.0.1:";
-    while (port_ == 0 && std::chrono::steady_clock::now() < until && child_.running()) {
-      const std::string err = standardError();
-      if (const auto at = err.find(kReady); at != std::string::npos) {
-        const char *digits = err.data() + at + kReady.size();
-        std::from_chars(digits, err.data() + err.size(), port_);
-      } else {
-        std::this_thread::sleep_for(10ms);
-      }
-    }
-    if (port_ == 0) {
-      throw std::runtime_error("the exporter did not start: " + standardError());
-    }
-  }
-
-  unsigned short port() const { return port_; }
-  std::string standardError() const { return dir_.read("err.txt"); }
-  // SIGHUP, then a bounded wait for the line it leads to.
-  void reloadBySignal(std::string_view expectedLine) {
-    const std::size_t before = standardError().size();
-    ::kill(pid(), SIGHUP);
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (standardError().find(expectedLine, before) == std::string::npos &&
-           std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(10ms);
-    }
-  }
-  int stop(std::chrono::milliseconds wait = 10s) { return child_.stop(wait); }
-
-private:
-  // The child's id, found by its command line, which names our own scratch configuration.
-  int pid() const {
-    const std::string wanted = "--config.file=" + config_.string();
-    for (const auto &entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      int id = 0;
-      if (std::from_chars(name.data(), name.data() + name.size(), id).ec != std::errc{}) {
-        continue;
-      }
-      std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-      const std::string commandLine{std::istreambuf_iterator<char>(in), {}};
-      if (commandLine.find(wanted + '\0') != std::string::npos) {
-        return id;
-      }
-    }
-    throw std::runtime_error("the exporter's process is not to be found");
-  }
-
-  const testsupport::ScratchDir &dir_;
-  const fs::path config_;
-  testsupport::ChildProcess child_;
-  unsigned short port_ = 0;
-};
 
 std::string moduleEntry(std::string_view name, unsigned short port) {
   return "  " + std::string(name) + ": { address: 127.0.0.1, port: " + std::to_string(port) +
@@ -167,7 +104,7 @@ TEST(ExporterProcess, SighupReloadsAndAFailureKeepsTheOldConfiguration) {
   const testsupport::ScratchDir dir;
   const auto config = writeConfig(dir, "modules:\n" + moduleEntry("plant", module.port()) +
                                            moduleEntry("gone", gone.port()));
-  ExporterProcess exporter(dir, config);
+  exporter_test::ExporterProcess exporter(dir, config, environmentWithPassword());
   EXPECT_NE(exporter_test::httpRequest(exporter.port(), "GET", "/probe?target=plant")
                 .body.find("qx40_probe_success 1\n"),
             std::string::npos);
@@ -204,7 +141,7 @@ TEST(ExporterProcess, FilesOtherUsersCanReadAreWarnedAboutAtStart) {
   const auto config = writeConfig(dir, "modules: {plant: {address: 127.0.0.1, password_file: "
                                        "plant.pw}}\n");
   fs::permissions(config, fs::perms::others_read, fs::perm_options::add);
-  ExporterProcess exporter(dir, config);
+  exporter_test::ExporterProcess exporter(dir, config, environmentWithPassword());
   const std::string err = exporter.standardError();
   EXPECT_NE(err.find("qx40-exporter: warning: the configuration file " + config.string() +
                      " can be read by other users"),
@@ -231,7 +168,7 @@ TEST(ExporterProcess, SigtermEndsTheProbesInFlight) {
     yaml += "  m" + std::to_string(i) + ": { address: 127.0.0.1, port: " +
             std::to_string(stalled.port) + ", password_env: QX40_TEST_PASSWORD, timeout: 5m }\n";
   }
-  ExporterProcess exporter(dir, writeConfig(dir, yaml));
+  exporter_test::ExporterProcess exporter(dir, writeConfig(dir, yaml), environmentWithPassword());
   std::vector<std::future<exporter_test::HttpReply>> probes;
   for (int i = 0; i < kProbes; ++i) {
     probes.push_back(std::async(std::launch::async, [&exporter, i] {

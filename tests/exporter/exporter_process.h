@@ -1,0 +1,37 @@
+#pragma once
+
+#include "child_process.h"
+#include "scratch_dir.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace exporter_test {
+
+// One qx40-exporter process on an ephemeral port of 127.0.0.1, ready once it says where it
+// listens; its standard error goes to err.txt in `dir`, and `environment` is its environment.
+class ExporterProcess {
+public:
+  ExporterProcess(const testsupport::ScratchDir &dir, const std::filesystem::path &config,
+                  const std::vector<std::string> &environment,
+                  const std::vector<std::string> &moreArguments = {});
+
+  unsigned short port() const { return port_; }
+  std::string standardError() const { return dir_.read("err.txt"); }
+  // SIGHUP, then a bounded wait for the line it leads to.
+  void reloadBySignal(std::string_view expectedLine);
+  int stop(std::chrono::milliseconds wait = std::chrono::seconds(10)) { return child_.stop(wait); }
+
+private:
+  int pid() const;
+
+  const testsupport::ScratchDir &dir_;
+  const std::filesystem::path config_;
+  testsupport::ChildProcess child_;
+  unsigned short port_ = 0;
+};
+
+} // namespace exporter_test
