@@ -52,7 +52,7 @@ TEST(ExporterProcess, HelpAndVersionGoToStandardOutput) {
   const auto help = runExporter({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   for (const std::string_view option :
-       {"--config.file", "--web.listen-address", "--version",
+       {"--config.file", "--web.listen-address", "--web.config.file", "--version",
         "/etc/qx40-exporter/qx40-exporter.yml", "127.0.0.1:19696"}) {
     EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
   }

@@ -21,3 +21,11 @@ add_test(NAME exporter.PrometheusScrapesEveryModuleEndToEnd
     "$<IF:$<BOOL:${QX40_PROMETHEUS}>,${QX40_PROMETHEUS},prometheus>")
 set_tests_properties(exporter.PrometheusScrapesEveryModuleEndToEnd PROPERTIES
   TIMEOUT 60 SKIP_RETURN_CODE 77 LABELS prometheus)
+
+# The same over https with basic auth: the exporter's web configuration as Prometheus meets it.
+add_test(NAME exporter.PrometheusScrapesOverTlsWithBasicAuth
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_LIST_DIR}/prometheus_over_tls.py"
+    "$<TARGET_FILE:qx40-sim>" "$<TARGET_FILE:qx40-exporter>"
+    "$<IF:$<BOOL:${QX40_PROMETHEUS}>,${QX40_PROMETHEUS},prometheus>")
+set_tests_properties(exporter.PrometheusScrapesOverTlsWithBasicAuth PROPERTIES
+  TIMEOUT 60 SKIP_RETURN_CODE 77 LABELS prometheus)

@@ -92,16 +92,17 @@ class Children:
         return unclean
 
 
-def prometheus_config(exporter_port, targets_file):
+def prometheus_config(exporter_port, targets_file, client=""):
     """Scrapes once a second: the modules of the targets file through the exporter, with the
-    README's relabelling (job qx40), and the exporter's own metrics (job qx40-exporter)."""
+    README's relabelling (job qx40), and the exporter's own metrics (job qx40-exporter). `client`
+    is YAML added to both jobs (scheme, basic_auth, tls_config), indented for a job's keys."""
     return f"""global:
   scrape_interval: 1s
   scrape_timeout: 1s
 scrape_configs:
   - job_name: qx40
     metrics_path: /probe
-    file_sd_configs:
+{client}    file_sd_configs:
       - files: ['{targets_file}']
         refresh_interval: 1s
     relabel_configs:
@@ -112,16 +113,16 @@ scrape_configs:
       - target_label: __address__
         replacement: 127.0.0.1:{exporter_port}
   - job_name: qx40-exporter
-    static_configs:
+{client}    static_configs:
       - targets: ['127.0.0.1:{exporter_port}']
 """
 
 
-def start_prometheus(children, prometheus, exporter_port, targets_file):
+def start_prometheus(children, prometheus, exporter_port, targets_file, client=""):
     """Prometheus on a free loopback port, its storage in the scratch folder; gives the child
     and the port of its API."""
     with open(os.path.join(children.scratch, "prometheus.yml"), "w") as out:
-        out.write(prometheus_config(exporter_port, targets_file))
+        out.write(prometheus_config(exporter_port, targets_file, client))
     api_port = free_port()
     child = children.start("prometheus", [
         prometheus, "--config.file=prometheus.yml", "--storage.tsdb.path=data",
