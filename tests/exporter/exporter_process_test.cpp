@@ -8,7 +8,6 @@
 #include "sim_process.h"
 
 #include <charconv>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <thread>
@@ -30,7 +29,7 @@ std::vector<std::string> environmentWithPassword() {
 class ExporterProcess {
 public:
   ExporterProcess(const testsupport::ScratchDir &dir, const fs::path &config)
-      : dir_(dir), config_(config),
+      : dir_(dir),
         child_(QX40_EXPORTER_PATH,
                {"--config.file=" + config.string(), "--web.listen-address=127.0.0.1:0"},
                dir.path() / "out.txt", dir.path() / "err.txt", {}, environmentWithPassword()) {
@@ -55,7 +54,7 @@ public:
   // SIGHUP, then a bounded wait for the line it leads to.
   void reloadBySignal(std::string_view expectedLine) {
     const std::size_t before = standardError().size();
-    ::kill(pid(), SIGHUP);
+    ::kill(child_.pid(), SIGHUP);
     const auto until = std::chrono::steady_clock::now() + 10s;
     while (standardError().find(expectedLine, before) == std::string::npos &&
            std::chrono::steady_clock::now() < until) {
@@ -65,26 +64,7 @@ public:
   int stop() { return child_.stop(10s); }
 
 private:
-  // The child's id, found by its command line, which names our own scratch configuration.
-  int pid() const {
-    const std::string wanted = "--config.file=" + config_.string();
-    for (const auto &entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      int id = 0;
-      if (std::from_chars(name.data(), name.data() + name.size(), id).ec != std::errc{}) {
-        continue;
-      }
-      std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-      const std::string commandLine{std::istreambuf_iterator<char>(in), {}};
-      if (commandLine.find(wanted + '\0') != std::string::npos) {
-        return id;
-      }
-    }
-    throw std::runtime_error("the exporter's process is not to be found");
-  }
-
   const testsupport::ScratchDir &dir_;
-  const fs::path config_;
   testsupport::ChildProcess child_;
   unsigned short port_ = 0;
 };

@@ -24,6 +24,8 @@ public:
   ChildProcess(const ChildProcess &) = delete;
   ChildProcess &operator=(const ChildProcess &) = delete;
 
+  // The child's process id, for signalling it.
+  int pid() const;
   bool running();
   // The exit status once the child has ended by itself within `wait`; nothing otherwise.
   std::optional<int> waitForExit(std::chrono::milliseconds wait);

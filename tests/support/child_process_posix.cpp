@@ -42,6 +42,10 @@ ChildProcess::~ChildProcess() {
   stop(std::chrono::seconds(5));
 }
 
+int ChildProcess::pid() const {
+  return handle_->pid;
+}
+
 bool ChildProcess::running() {
   return !waitForExit(std::chrono::milliseconds(0));
 }

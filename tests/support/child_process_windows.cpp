@@ -121,6 +121,10 @@ ChildProcess::~ChildProcess() {
   CloseHandle(handle_->process.hProcess);
 }
 
+int ChildProcess::pid() const {
+  return static_cast<int>(handle_->process.dwProcessId);
+}
+
 bool ChildProcess::running() {
   return !waitForExit(std::chrono::milliseconds(0));
 }
