@@ -1,5 +1,6 @@
 // qx40-exporter as a service runs it: its command line, its start, SIGHUP and its standard error.
 #include "child_process.h"
+#include "current_environment.h"
 #include "http_get.h"
 #include "qx40_version.h"
 #include "refusing_port.h"

@@ -1,5 +1,6 @@
 #include "running_exporter.h"
 
+#include "current_environment.h"
 #include "sim_process.h"
 
 #include <charconv>

@@ -1,6 +1,7 @@
 // qx40-read run as a script runs it: against the simulator and against scripted replies, with
 // its output read back by Python's parsers.
 #include "child_process.h"
+#include "current_environment.h"
 #include "device/command_outcome.h"
 #include "device/status_exchange.h"
 #include "qx40_version.h"
@@ -75,12 +76,7 @@ protected:
   FinishedRun read(const std::vector<std::string> &arguments,
                    const std::optional<std::string> &password = "pelto",
                    const std::string &input = "") const {
-    std::vector<std::string> environment;
-    for (auto &entry : testsupport::currentEnvironment()) {
-      if (!entry.starts_with("QX40_PASSWORD=")) {
-        environment.push_back(std::move(entry));
-      }
-    }
+    auto environment = testsupport::currentEnvironmentWithout("QX40_PASSWORD");
     if (password) {
       environment.push_back("QX40_PASSWORD=" + *password);
     }

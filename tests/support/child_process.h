@@ -40,7 +40,4 @@ private:
   std::optional<int> exitStatus_;
 };
 
-// This process's environment as "NAME=value" entries.
-std::vector<std::string> currentEnvironment();
-
 } // namespace testsupport

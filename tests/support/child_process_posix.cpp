@@ -5,8 +5,6 @@
 #include <sys/wait.h>
 #include <thread>
 
-extern char **environ;
-
 namespace testsupport {
 
 struct ChildProcess::Handle {
@@ -75,14 +73,6 @@ int ChildProcess::stop(std::chrono::milliseconds wait) {
     }
   }
   return *exitStatus_;
-}
-
-std::vector<std::string> currentEnvironment() {
-  std::vector<std::string> entries;
-  for (char **entry = environ; *entry != nullptr; ++entry) {
-    entries.emplace_back(*entry);
-  }
-  return entries;
 }
 
 } // namespace testsupport

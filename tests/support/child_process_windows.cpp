@@ -152,12 +152,4 @@ int ChildProcess::stop(std::chrono::milliseconds wait) {
   return *exitStatus_;
 }
 
-std::vector<std::string> currentEnvironment() {
-  std::vector<std::string> entries;
-  for (char **entry = _environ; *entry != nullptr; ++entry) {
-    entries.emplace_back(*entry);
-  }
-  return entries;
-}
-
 } // namespace testsupport

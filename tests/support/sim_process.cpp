@@ -1,5 +1,6 @@
 #include "sim_process.h"
 
+#include "current_environment.h"
 #include "under_wine.h"
 
 #include <charconv>
