@@ -2,6 +2,7 @@
 
 #include "current_environment.h"
 #include "under_wine.h"
+#include "waits.h"
 
 #include <charconv>
 #include <chrono>
@@ -15,8 +16,6 @@
 namespace testsupport {
 namespace {
 
-constexpr auto kReadyWait = std::chrono::seconds(10);
-constexpr auto kEndWait = std::chrono::seconds(10);
 const char *const kOutputName = "stdout.txt";
 const char *const kErrorName = "stderr.txt";
 
@@ -53,7 +52,7 @@ std::vector<std::string> completeLines(const std::filesystem::path &path) {
 
 std::vector<std::string> waitForReadyLines(ChildProcess &child, const std::filesystem::path &output,
                                            unsigned modules) {
-  const auto giveUp = std::chrono::steady_clock::now() + kReadyWait;
+  const auto giveUp = std::chrono::steady_clock::now() + kProcessWait;
   for (;;) {
     // Whether it ended is asked first, so that a line written just before the end is read.
     const bool ended = !child.running();
@@ -101,7 +100,7 @@ SimProcess::SimProcess(const std::vector<std::string> &arguments, unsigned modul
 }
 
 int SimProcess::stop() {
-  return child_.stop(kEndWait);
+  return child_.stop(kProcessWait);
 }
 
 bool stoppedCleanly(SimProcess &sim) {
@@ -118,7 +117,7 @@ FinishedRun runToEnd(const std::string &program, const std::vector<std::string> 
   std::ofstream(inPath, std::ios::binary) << input;
   // One that does not end by itself is stopped and counts as not having exited normally.
   const int status = ChildProcess(program, arguments, outPath, errPath, inPath, environment)
-                         .waitForExit(kEndWait)
+                         .waitForExit(kProcessWait)
                          .value_or(-1);
   return {status, fileBytes(outPath), fileBytes(errPath)};
 }
