@@ -1,7 +1,7 @@
 // qx40-exporter as a service runs it: its command line, its start, SIGHUP and its standard error.
 #include "child_process.h"
 #include "current_environment.h"
-#include "http_get.h"
+#include "http_client.h"
 #include "qx40_version.h"
 #include "refusing_port.h"
 #include "scratch_dir.h"
@@ -144,10 +144,10 @@ TEST(ExporterProcess, SighupReloadsAndAFailureKeepsTheOldConfiguration) {
   const auto config = writeConfig(dir, "modules:\n" + moduleEntry("plant", module.port()) +
                                            moduleEntry("gone", gone.port()));
   ExporterProcess exporter(dir, config);
-  EXPECT_NE(exporter_test::httpRequest(exporter.port(), "GET", "/probe?target=plant")
+  EXPECT_NE(testsupport::httpRequest(exporter.port(), "GET", "/probe?target=plant")
                 .body.find("qx40_probe_success 1\n"),
             std::string::npos);
-  exporter_test::httpRequest(exporter.port(), "GET", "/probe?target=gone");
+  testsupport::httpRequest(exporter.port(), "GET", "/probe?target=gone");
 
   writeConfig(dir, "modules: {new: {address: x, password_env: UNSET_IN_THIS_TEST}}\n");
   exporter.reloadBySignal("reload failed");
@@ -158,15 +158,15 @@ TEST(ExporterProcess, SighupReloadsAndAFailureKeepsTheOldConfiguration) {
           "which is not set\n"),
       std::string::npos)
       << exporter.standardError();
-  const auto page = exporter_test::httpRequest(exporter.port(), "GET", "/").body;
+  const auto page = testsupport::httpRequest(exporter.port(), "GET", "/").body;
   EXPECT_NE(page.find(">plant<"), std::string::npos);
-  EXPECT_NE(exporter_test::httpRequest(exporter.port(), "GET", "/metrics")
+  EXPECT_NE(testsupport::httpRequest(exporter.port(), "GET", "/metrics")
                 .body.find("qx40_exporter_config_last_reload_successful 0\n"),
             std::string::npos);
 
   writeConfig(dir, "modules:\n" + moduleEntry("new", gone.port()));
   exporter.reloadBySignal("configuration reloaded");
-  EXPECT_NE(exporter_test::httpRequest(exporter.port(), "GET", "/").body.find(">new<"),
+  EXPECT_NE(testsupport::httpRequest(exporter.port(), "GET", "/").body.find(">new<"),
             std::string::npos);
   EXPECT_EQ(exporter.stop(), 0) << "SIGTERM ends it cleanly";
   EXPECT_EQ(exporter.standardError().find(kPassword), std::string::npos)

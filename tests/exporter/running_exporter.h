@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http_get.h"
+#include "http_client.h"
 #include "scratch_dir.h"
 #include "exporter/config_source.h"
 #include "exporter/exporter_service.h"
@@ -25,10 +25,13 @@ public:
   std::filesystem::path configFile() const { return dir_.path() / "exporter.yml"; }
   unsigned short port() const { return port_; }
 
-  HttpReply get(std::string_view target, const std::vector<std::string> &headers = {}) const {
-    return httpRequest(port_, "GET", target, headers);
+  testsupport::HttpReply get(std::string_view target,
+                             const std::vector<std::string> &headers = {}) const {
+    return testsupport::httpRequest(port_, "GET", target, headers);
   }
-  HttpReply post(std::string_view target) const { return httpRequest(port_, "POST", target); }
+  testsupport::HttpReply post(std::string_view target) const {
+    return testsupport::httpRequest(port_, "POST", target);
+  }
   std::vector<std::string> logLines() const;
 
 private:

@@ -1,6 +1,6 @@
 #include "device/status_exchange.h"
+#include "http_client.h"
 #include "http_servers.h"
-#include "plain_fetch.h"
 #include "plain_lines.h"
 #include "program_lookup.h"
 #include "scratch_dir.h"
@@ -50,8 +50,9 @@ TEST_P(RealServer, ServesTheStatusDocument) {
 }
 
 TEST_P(RealServer, WrongPathGivesTheServersNotFoundBody) {
-  const interop::PlainReply plain = interop::plainFetch(server_.port, kMissingTarget);
-  ASSERT_NE(plain.head.find(" 404 "), std::string::npos) << plain.head;
+  // A second opinion on the page: a bare HTTP/1.0 request, its body as the server sent it.
+  const auto plain = testsupport::httpRequest(server_.port, "GET", kMissingTarget, {}, "HTTP/1.0");
+  ASSERT_EQ(plain.status, 404) << plain.head;
 
   ReplyLines lines{"left from before"};
   ASSERT_TRUE(device::getStatusDocument(
