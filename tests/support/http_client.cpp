@@ -41,7 +41,8 @@ HttpReply httpRequest(unsigned short port, std::string_view method, std::string_
   connection.send(request);
   const auto received = connection.receiveUntilClose(kLongWait);
   if (!received.closedByPeer) {
-    throw std::runtime_error("127.0.0.1:" + std::to_string(port) + " went silent, the connection open");
+    throw std::runtime_error("127.0.0.1:" + std::to_string(port) +
+                             " went silent, the connection open");
   }
   const std::string &bytes = received.bytes;
 
