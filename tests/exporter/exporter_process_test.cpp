@@ -1,4 +1,5 @@
 // qx40-exporter as a service runs it: its command line, its start, SIGHUP and its standard error.
+#include "child_output.h"
 #include "child_process.h"
 #include "current_environment.h"
 #include "http_client.h"
@@ -7,15 +8,14 @@
 #include "scratch_dir.h"
 #include "scripted_server.h"
 #include "sim_process.h"
+#include "waits.h"
 
-#include <charconv>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <thread>
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPassword = "Pw-kept-to-itself";
@@ -34,37 +34,32 @@ public:
         child_(QX40_EXPORTER_PATH,
                {"--config.file=" + config.string(), "--web.listen-address=127.0.0.1:0"},
                dir.path() / "out.txt", dir.path() / "err.txt", {}, environmentWithPassword()) {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    constexpr std::string_view kReady = "qx40-exporter: listening on 127.0.0.1:";
-    while (port_ == 0 && std::chrono::steady_clock::now() < until && child_.running()) {
-      const std::string err = standardError();
-      if (const auto at = err.find(kReady); at != std::string::npos) {
-        const char *digits = err.data() + at + kReady.size();
-        std::from_chars(digits, err.data() + err.size(), port_);
-      } else {
-        std::this_thread::sleep_for(10ms);
-      }
-    }
-    if (port_ == 0) {
-      throw std::runtime_error("the exporter did not start: " + standardError());
-    }
+    constexpr std::string_view kReady = "qx40-exporter: listening on ";
+    port_ = testsupport::portOfReadyLine(
+        awaitLine([kReady](std::string_view line) { return line.starts_with(kReady); }), kReady);
   }
 
   unsigned short port() const { return port_; }
   std::string standardError() const { return dir_.read("err.txt"); }
   // SIGHUP, then a bounded wait for the line it leads to.
   void reloadBySignal(std::string_view expectedLine) {
-    const std::size_t before = standardError().size();
+    const std::size_t before = testsupport::completeLines(errorFile()).size();
     ::kill(child_.pid(), SIGHUP);
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (standardError().find(expectedLine, before) == std::string::npos &&
-           std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(10ms);
-    }
+    awaitLine(
+        [expectedLine](std::string_view line) {
+          return line.find(expectedLine) != std::string_view::npos;
+        },
+        before);
   }
-  int stop() { return child_.stop(10s); }
+  int stop() { return child_.stop(testsupport::kProcessWait); }
 
 private:
+  fs::path errorFile() const { return dir_.path() / "err.txt"; }
+  // The first line of standard error from line `from` on that `wanted` accepts.
+  std::string awaitLine(const std::function<bool(std::string_view)> &wanted, std::size_t from = 0) {
+    return testsupport::waitForLine(child_, errorFile(), "qx40-exporter", wanted, from).back();
+  }
+
   const testsupport::ScratchDir &dir_;
   testsupport::ChildProcess child_;
   unsigned short port_ = 0;
