@@ -5,6 +5,7 @@
 #include "http_client.h"
 #include "qx40_version.h"
 #include "refusing_port.h"
+#include "running_exporter.h"
 #include "scratch_dir.h"
 #include "scripted_server.h"
 #include "sim_process.h"
@@ -17,6 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using exporter_test::moduleEntry;
+using exporter_test::writeConfig;
 
 constexpr std::string_view kPassword = "Pw-kept-to-itself";
 
@@ -64,17 +67,6 @@ private:
   testsupport::ChildProcess child_;
   unsigned short port_ = 0;
 };
-
-std::string moduleEntry(std::string_view name, unsigned short port) {
-  return "  " + std::string(name) + ": { address: 127.0.0.1, port: " + std::to_string(port) +
-         ", password_env: QX40_TEST_PASSWORD }\n";
-}
-
-fs::path writeConfig(const testsupport::ScratchDir &dir, const std::string &yaml) {
-  const auto file = dir.write("exporter.yml", yaml);
-  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-  return file;
-}
 
 testsupport::FinishedRun runExporter(const std::vector<std::string> &arguments) {
   const testsupport::ScratchDir scratch;

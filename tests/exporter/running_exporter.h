@@ -44,6 +44,9 @@ private:
   unsigned short port_ = 0;
 };
 
+// Writes `yaml` as exporter.yml in `dir`, readable by its owner alone, and returns its path.
+std::filesystem::path writeConfig(const testsupport::ScratchDir &dir, const std::string &yaml);
+
 // A configuration entry for a module on 127.0.0.1:port with the given password source and
 // timeout, in flow style.
 std::string moduleEntry(std::string_view name, unsigned short port,
