@@ -26,7 +26,7 @@ public:
 
   // The child's process id, for signalling it.
   int pid() const;
-  bool running();
+  bool running() { return !waitForExit(std::chrono::milliseconds(0)); }
   // The exit status once the child has ended by itself within `wait`; nothing otherwise.
   std::optional<int> waitForExit(std::chrono::milliseconds wait);
   // Asks the child to stop (SIGTERM; Ctrl+Break on Windows), kills it when it has not ended

@@ -44,10 +44,6 @@ int ChildProcess::pid() const {
   return handle_->pid;
 }
 
-bool ChildProcess::running() {
-  return !waitForExit(std::chrono::milliseconds(0));
-}
-
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds wait) {
   const auto giveUp = std::chrono::steady_clock::now() + wait;
   while (!exitStatus_) {

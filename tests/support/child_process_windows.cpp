@@ -125,10 +125,6 @@ int ChildProcess::pid() const {
   return static_cast<int>(handle_->process.dwProcessId);
 }
 
-bool ChildProcess::running() {
-  return !waitForExit(std::chrono::milliseconds(0));
-}
-
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds wait) {
   if (!exitStatus_ && WaitForSingleObject(handle_->process.hProcess,
                                           static_cast<DWORD>(wait.count())) == WAIT_OBJECT_0) {
