@@ -1,6 +1,5 @@
 #include "device/break_masks.h"
 #include "device/reply_lines.h"
-#include "device/reply_reader.h"
 #include "memory_source.h"
 #include "plain_lines.h"
 
@@ -92,7 +91,7 @@ TEST(ReplyLinesAgainstPlainSplit, AgreeOnRandomBodiesWholeAndArrivingInPieces) {
 
     testsupport::MemorySource source("HTTP/1.0 200 OK\r\n\r\n" + body, device::ReadStatus::closed,
                                      1 + random() % 9000);
-    const auto received = device::readReplyLines(source);
+    const auto received = source.readReply();
     ASSERT_TRUE(received);
     expectPlainLines(*received, body);
   }
