@@ -71,7 +71,10 @@ void ConnectionGuard::opened(const void *connection, int fd) {
 void ConnectionGuard::requestIn(const void *connection) {
   const std::lock_guard lock(mutex_);
   if (const auto found = open_.find(connection); found != open_.end()) {
-    found->second.phase = Phase::serving;
+    Watched &each = found->second;
+    each.phase = Phase::serving;
+    // What came after this is the next request, even while this one is answered.
+    each.bytesIn = bytesReceived(each.fd).value_or(0);
   }
 }
 
@@ -79,11 +82,11 @@ void ConnectionGuard::answered(const void *connection) {
   const std::lock_guard lock(mutex_);
   if (const auto found = open_.find(connection); found != open_.end()) {
     Watched &each = found->second;
-    if (const auto bytes = bytesReceived(each.fd)) {
+    const auto bytes = bytesReceived(each.fd);
+    if (bytes && *bytes == each.bytesIn) {
       each.phase = Phase::idle;
-      each.bytesIn = *bytes;
     } else {
-      // Where the system cannot tell when the next request begins, it is due from now.
+      // The next request has begun (or the system cannot tell): it is due from now.
       each.phase = Phase::awaitingRequest;
       each.since = Clock::now();
     }

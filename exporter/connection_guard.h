@@ -16,8 +16,9 @@ namespace exporter {
 
 // Keeps one client from holding every connection: a connection must deliver a complete
 // request within `requestDeadline` of connecting, and on a kept-alive connection within
-// `requestDeadline` of the request's first byte; otherwise it is closed. Silence between
-// requests is the server's idle timeout's business. Past `connections` open, a new one is
+// `requestDeadline` of the request's first byte (as the system counts the bytes received);
+// otherwise it is closed. Silence between requests is the server's idle timeout's business,
+// and so is a piece of a request that came in one packet with the one before and nothing after. Past `connections` open, a new one is
 // refused. Each one turned away is counted, and logged at most once a minute.
 class ConnectionGuard {
 public:
@@ -43,7 +44,7 @@ private:
     int fd;
     Phase phase;
     Clock::time_point since;
-    std::uint64_t bytesIn = 0; // received when it went idle
+    std::uint64_t bytesIn = 0; // received by the time its last request was in
   };
 
   void watch();

@@ -2,7 +2,7 @@
 
 namespace exporter {
 
-void ExchangeRoll::enlist(CancellableExchange &exchange) {
+void ExchangeRoll::enlist(device::StatusExchange &exchange) {
   const std::lock_guard lock(mutex_);
   exchanges_.insert(&exchange);
   if (cancelled_) {
@@ -10,7 +10,7 @@ void ExchangeRoll::enlist(CancellableExchange &exchange) {
   }
 }
 
-void ExchangeRoll::withdraw(CancellableExchange &exchange) {
+void ExchangeRoll::withdraw(device::StatusExchange &exchange) {
   const std::lock_guard lock(mutex_);
   exchanges_.erase(&exchange);
 }
@@ -18,7 +18,7 @@ void ExchangeRoll::withdraw(CancellableExchange &exchange) {
 void ExchangeRoll::cancelAll() {
   const std::lock_guard lock(mutex_);
   cancelled_ = true;
-  for (CancellableExchange *exchange : exchanges_) {
+  for (device::StatusExchange *exchange : exchanges_) {
     exchange->cancel();
   }
 }

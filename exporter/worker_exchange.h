@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exporter/exchange_cancel_shim.h"
+#include "device/status_exchange.h"
 
 #include <mutex>
 #include <optional>
@@ -13,14 +13,14 @@ namespace exporter {
 class ExchangeRoll {
 public:
   // An object enlisted once stopping has begun is cancelled at once.
-  void enlist(CancellableExchange &exchange);
-  void withdraw(CancellableExchange &exchange);
+  void enlist(device::StatusExchange &exchange);
+  void withdraw(device::StatusExchange &exchange);
   // Cancels every enlisted exchange, and every one enlisted later. Any thread.
   void cancelAll();
 
 private:
   std::mutex mutex_;
-  std::set<CancellableExchange *> exchanges_;
+  std::set<device::StatusExchange *> exchanges_;
   bool cancelled_ = false;
 };
 
@@ -37,7 +37,7 @@ public:
 
 private:
   ExchangeRoll &roll_;
-  std::optional<CancellableExchange> exchange_;
+  std::optional<device::StatusExchange> exchange_;
 };
 
 } // namespace exporter

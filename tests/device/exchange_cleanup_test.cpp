@@ -1,14 +1,14 @@
 // An exchange object lives on between exchanges; nothing of one exchange may stay with it.
 
 #include "allocation_fuse.h"
-#include "device/socket_source.h"
+#include "device/async_exchange.h"
 #include "device/status_exchange.h"
 #include "open_descriptors.h"
 #include "refusing_port.h"
 #include "scripted_server.h"
 #include "status_url.h"
+#include "waits.h"
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -24,9 +24,8 @@ namespace {
 namespace ts = testsupport;
 using namespace std::chrono_literals;
 using device::ReplyLines;
-
-constexpr auto kShortWait = 300ms;
-constexpr auto kLongWait = 20s;
+using ts::kLongWait;
+using ts::kShortWait;
 
 // One exchange over loopback that ends in a given way, on the object given; every server it
 // starts is gone when it returns, so the descriptors left open are the exchange's alone.
@@ -100,14 +99,24 @@ std::vector<CleanupCase> cleanupCases() {
          ts::disarmAllocationFuse();
        }},
       {"DestroyedWithReplyUnread", kLongWait,
-       [](device::StatusExchange &) {
-         ts::ScriptedServer server({ts::send(ts::httpReply(std::string(200000, 'x'))), ts::hold()});
+       [head](device::StatusExchange &) {
+         // More is promised than sent, so the exchange is still reading when it goes.
+         ts::ScriptedServer server(
+             {ts::send(head + "Content-Length: 400000\r\n\r\n" + std::string(200000, 'x')),
+              ts::hold()});
          asio::io_context io;
-         device::SocketSource connection(io, {kLongWait, std::nullopt});
-         ASSERT_TRUE(connection.connect("127.0.0.1", std::to_string(server.port())));
-         ASSERT_TRUE(connection.send("GET / HTTP/1.0\r\n\r\n"));
-         std::array<char, 100> piece;
-         EXPECT_EQ(connection.read(piece).status, device::ReadStatus::data);
+         bool done = false;
+         {
+           device::AsyncStatusExchange exchange(io, kLongWait);
+           exchange.start(ts::statusUrl(server.port()), std::nullopt,
+                          [&done](const auto &) { done = true; });
+           // Connected, sent, and the first piece of the reply read.
+           for (int handler = 0; handler < 3; ++handler) {
+             io.run_one();
+           }
+         }
+         io.run();
+         EXPECT_FALSE(done);
        }},
   };
 }

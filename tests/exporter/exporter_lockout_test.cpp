@@ -4,6 +4,7 @@
 #include "descriptor.h"
 #include "running_exporter.h"
 #include "scripted_server.h"
+#include "waits.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -122,7 +123,7 @@ TEST(ExporterServer, NoClientLocksItOut) {
                                  testEnvironment, limits);
   const Trickle flood(exporter.port(), kFlood, 100ms);
   for (const Descriptor &socket : flood.sockets()) {
-    ASSERT_TRUE(awaitClose(socket, 10s)) << "every flooding connection should be cut";
+    ASSERT_TRUE(awaitClose(socket, testsupport::kLongWait)) << "every flooding connection should be cut";
   }
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
@@ -178,7 +179,7 @@ TEST(ExporterServer, AKeptAliveConnectionMayIdleButNotTrickle) {
 
   const auto begun = Clock::now();
   ASSERT_TRUE(sendBytes(connection, "GET /-/hea"));
-  EXPECT_TRUE(awaitClose(connection, 10s)) << "a trickled request should be cut";
+  EXPECT_TRUE(awaitClose(connection, testsupport::kLongWait)) << "a trickled request should be cut";
   EXPECT_GE(Clock::now() - begun, 100ms);
   const auto lines = exporter.logLines();
   ASSERT_FALSE(lines.empty());

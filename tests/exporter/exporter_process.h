@@ -2,9 +2,11 @@
 
 #include "child_process.h"
 #include "scratch_dir.h"
+#include "waits.h"
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +25,16 @@ public:
   std::string standardError() const { return dir_.read("err.txt"); }
   // SIGHUP, then a bounded wait for the line it leads to.
   void reloadBySignal(std::string_view expectedLine);
-  int stop(std::chrono::milliseconds wait = std::chrono::seconds(10)) { return child_.stop(wait); }
+  int stop(std::chrono::milliseconds wait = testsupport::kProcessWait) {
+    return child_.stop(wait);
+  }
 
 private:
-  int pid() const;
+  std::filesystem::path errorFile() const { return dir_.path() / "err.txt"; }
+  // The first line of standard error from line `from` on that `wanted` accepts.
+  std::string awaitLine(const std::function<bool(std::string_view)> &wanted, std::size_t from = 0);
 
   const testsupport::ScratchDir &dir_;
-  const std::filesystem::path config_;
   testsupport::ChildProcess child_;
   unsigned short port_ = 0;
 };

@@ -1,27 +1,28 @@
 // qx40-exporter as a service runs it: its command line, its start, SIGHUP and its standard error.
+#include "child_output.h"
 #include "child_process.h"
 #include "exporter_process.h"
-#include "exporter/exchange_cancel_shim.h"
-#include "http_get.h"
+#include "current_environment.h"
 #include "loopback_socket.h"
+#include "http_client.h"
 #include "qx40_version.h"
 #include "refusing_port.h"
+#include "running_exporter.h"
 #include "scratch_dir.h"
 #include "scripted_server.h"
 #include "sim_process.h"
+#include "waits.h"
 
-#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <thread>
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using exporter_test::moduleEntry;
+using exporter_test::writeConfig;
 
 constexpr std::string_view kPassword = "Pw-kept-to-itself";
 
@@ -29,17 +30,6 @@ std::vector<std::string> environmentWithPassword() {
   auto environment = testsupport::currentEnvironment();
   environment.push_back("QX40_TEST_PASSWORD=" + std::string(kPassword));
   return environment;
-}
-
-std::string moduleEntry(std::string_view name, unsigned short port) {
-  return "  " + std::string(name) + ": { address: 127.0.0.1, port: " + std::to_string(port) +
-         ", password_env: QX40_TEST_PASSWORD }\n";
-}
-
-fs::path writeConfig(const testsupport::ScratchDir &dir, const std::string &yaml) {
-  const auto file = dir.write("exporter.yml", yaml);
-  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-  return file;
 }
 
 testsupport::FinishedRun runExporter(const std::vector<std::string> &arguments) {
@@ -105,10 +95,10 @@ TEST(ExporterProcess, SighupReloadsAndAFailureKeepsTheOldConfiguration) {
   const auto config = writeConfig(dir, "modules:\n" + moduleEntry("plant", module.port()) +
                                            moduleEntry("gone", gone.port()));
   exporter_test::ExporterProcess exporter(dir, config, environmentWithPassword());
-  EXPECT_NE(exporter_test::httpRequest(exporter.port(), "GET", "/probe?target=plant")
+  EXPECT_NE(testsupport::httpRequest(exporter.port(), "GET", "/probe?target=plant")
                 .body.find("qx40_probe_success 1\n"),
             std::string::npos);
-  exporter_test::httpRequest(exporter.port(), "GET", "/probe?target=gone");
+  testsupport::httpRequest(exporter.port(), "GET", "/probe?target=gone");
 
   writeConfig(dir, "modules: {new: {address: x, password_env: UNSET_IN_THIS_TEST}}\n");
   exporter.reloadBySignal("reload failed");
@@ -119,15 +109,15 @@ TEST(ExporterProcess, SighupReloadsAndAFailureKeepsTheOldConfiguration) {
           "which is not set\n"),
       std::string::npos)
       << exporter.standardError();
-  const auto page = exporter_test::httpRequest(exporter.port(), "GET", "/").body;
+  const auto page = testsupport::httpRequest(exporter.port(), "GET", "/").body;
   EXPECT_NE(page.find(">plant<"), std::string::npos);
-  EXPECT_NE(exporter_test::httpRequest(exporter.port(), "GET", "/metrics")
+  EXPECT_NE(testsupport::httpRequest(exporter.port(), "GET", "/metrics")
                 .body.find("qx40_exporter_config_last_reload_successful 0\n"),
             std::string::npos);
 
   writeConfig(dir, "modules:\n" + moduleEntry("new", gone.port()));
   exporter.reloadBySignal("configuration reloaded");
-  EXPECT_NE(exporter_test::httpRequest(exporter.port(), "GET", "/").body.find(">new<"),
+  EXPECT_NE(testsupport::httpRequest(exporter.port(), "GET", "/").body.find(">new<"),
             std::string::npos);
   EXPECT_EQ(exporter.stop(), 0) << "SIGTERM ends it cleanly";
   EXPECT_EQ(exporter.standardError().find(kPassword), std::string::npos)
@@ -157,9 +147,6 @@ TEST(ExporterProcess, FilesOtherUsersCanReadAreWarnedAboutAtStart) {
 // Ten probes wait on modules that take their connections and never answer: SIGTERM ends their
 // exchanges and the process at once, with exit status 0, not after the modules' timeouts.
 TEST(ExporterProcess, SigtermEndsTheProbesInFlight) {
-  if (exporter::kCancelIsStandIn) {
-    GTEST_SKIP() << "exchanges cannot be cancelled before device::StatusExchange::cancel()";
-  }
   const auto stalled = testsupport::listenOnLoopback();
   const testsupport::ScratchDir dir;
   std::string yaml = "modules:\n";
@@ -169,10 +156,10 @@ TEST(ExporterProcess, SigtermEndsTheProbesInFlight) {
             std::to_string(stalled.port) + ", password_env: QX40_TEST_PASSWORD, timeout: 5m }\n";
   }
   exporter_test::ExporterProcess exporter(dir, writeConfig(dir, yaml), environmentWithPassword());
-  std::vector<std::future<exporter_test::HttpReply>> probes;
+  std::vector<std::future<testsupport::HttpReply>> probes;
   for (int i = 0; i < kProbes; ++i) {
     probes.push_back(std::async(std::launch::async, [&exporter, i] {
-      return exporter_test::httpRequest(exporter.port(), "GET",
+      return testsupport::httpRequest(exporter.port(), "GET",
                                         "/probe?target=m" + std::to_string(i));
     }));
   }
@@ -183,9 +170,9 @@ TEST(ExporterProcess, SigtermEndsTheProbesInFlight) {
     ASSERT_EQ(::poll(&pending, 1, 10000), 1) << "every probe should have reached its module";
     accepted.emplace_back(::accept(stalled.socket.get(), nullptr, nullptr));
   }
-  EXPECT_EQ(exporter.stop(2s), 0) << "it should have ended by itself within 2 s";
+  EXPECT_EQ(exporter.stop(std::chrono::seconds(2)), 0) << "it should have ended by itself within 2 s";
   for (auto &probe : probes) {
-    ASSERT_EQ(probe.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(probe.wait_for(testsupport::kLongWait), std::future_status::ready);
     const auto reply = probe.get();
     EXPECT_TRUE(reply.status == 0 || reply.body.find("qx40_probe_success 0\n") != std::string::npos)
         << reply.head << reply.body;

@@ -3,6 +3,7 @@
 #include "refusing_port.h"
 #include "running_exporter.h"
 #include "scripted_server.h"
+#include "waits.h"
 
 #include <condition_variable>
 #include <future>
@@ -38,8 +39,7 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-// Bounds every wait for an event, so that a fault fails the test instead of hanging it.
-constexpr auto kLongWait = 10s;
+using testsupport::kLongWait;
 
 // A gate the module waits at before it answers, shared by the script and the test.
 std::shared_ptr<testsupport::Gate> newGate() {
@@ -168,7 +168,7 @@ TEST(ExporterServer, TheOtherEndpoints) {
   const auto reloadByGet = exporter.get("/-/reload");
   EXPECT_EQ(reloadByGet.status, 405);
   EXPECT_EQ(reloadByGet.header("Allow"), "POST");
-  EXPECT_EQ(exporter_test::httpRequest(exporter.port(), "DELETE", "/").status, 405);
+  EXPECT_EQ(testsupport::httpRequest(exporter.port(), "DELETE", "/").status, 405);
 }
 
 // HEAD wherever GET is: GET's status and head, no body.
@@ -181,14 +181,14 @@ TEST(ExporterServer, HeadWhereverGetIsAndReadyOnceLoaded) {
   for (const std::string_view target :
        {"/", "/metrics", "/-/healthy", "/-/ready", "/probe?target=plant", "/probe", "/none"}) {
     SCOPED_TRACE(target);
-    const auto head = exporter_test::httpRequest(exporter.port(), "HEAD", target);
+    const auto head = testsupport::httpRequest(exporter.port(), "HEAD", target);
     const auto get = exporter.get(target);
     EXPECT_EQ(head.status, get.status);
     EXPECT_EQ(head.header("Content-Type"), get.header("Content-Type"));
     EXPECT_EQ(head.body, "");
   }
   EXPECT_EQ(module.connections(), 2) << "HEAD of a probe reads the module as GET does";
-  const auto reloadByHead = exporter_test::httpRequest(exporter.port(), "HEAD", "/-/reload");
+  const auto reloadByHead = testsupport::httpRequest(exporter.port(), "HEAD", "/-/reload");
   EXPECT_EQ(reloadByHead.status, 405);
   EXPECT_EQ(reloadByHead.header("Allow"), "POST");
 }

@@ -2,6 +2,7 @@
 // the TLS versions it speaks, client certificates, and certificates replaced on a reload.
 #include "exporter_process.h"
 #include "scripted_server.h"
+#include "current_environment.h"
 #include "sim_process.h"
 #include "test_certificates.h"
 

@@ -1,6 +1,6 @@
 // The generic HTTP layer with a service of the test's own: what reaches it, and what happens
 // when it throws.
-#include "http_get.h"
+#include "http_client.h"
 #include "exporter/http_server.h"
 
 #include <atomic>
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(HttpServerTest, TheServiceGetsTheDecodedRequestAndItsHeadersGoOut) {
   const auto reply =
-      exporter_test::httpRequest(port_, "GET", "/p%20q?a=1&b=2&a=x%26y", {"X-Test: hello"});
+      testsupport::httpRequest(port_, "GET", "/p%20q?a=1&b=2&a=x%26y", {"X-Test: hello"});
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body, "GET /p q a=1 a=x&y x=hello n=1\n");
   EXPECT_EQ(reply.header("X-Extra"), "yes");
@@ -82,7 +82,7 @@ TEST_F(HttpServerTest, AThrowingHandlerIsA500AndOneLogLine) {
   for (const std::string path : {"/throw", "/throw-int"}) {
     SCOPED_TRACE(path);
     const auto before = logLines().size();
-    const auto reply = exporter_test::httpRequest(port_, "GET", path);
+    const auto reply = testsupport::httpRequest(port_, "GET", path);
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(reply.body, "internal error\n");
     const auto lines = logLines();
@@ -90,18 +90,18 @@ TEST_F(HttpServerTest, AThrowingHandlerIsA500AndOneLogLine) {
     EXPECT_TRUE(lines.back().starts_with("a request failed with a 500: ")) << lines.back();
   }
   EXPECT_EQ(logLines()[0], "a request failed with a 500: the handler broke");
-  EXPECT_EQ(exporter_test::httpRequest(port_, "GET", "/fine").status, 200);
+  EXPECT_EQ(testsupport::httpRequest(port_, "GET", "/fine").status, 200);
 }
 
 // A connection whose state cannot be made gets a 500 and is closed, with one log line.
 TEST_F(HttpServerTest, AConnectionTheServiceCannotTakeIsA500) {
   service_.refuseConnections = true;
-  EXPECT_EQ(exporter_test::httpRequest(port_, "GET", "/").status, 500);
+  EXPECT_EQ(testsupport::httpRequest(port_, "GET", "/").status, 500);
   service_.refuseConnections = false;
   const auto lines = logLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines.front(), "a new connection cannot be served: no connection today");
-  EXPECT_EQ(exporter_test::httpRequest(port_, "GET", "/").status, 200);
+  EXPECT_EQ(testsupport::httpRequest(port_, "GET", "/").status, 200);
 }
 
 } // namespace

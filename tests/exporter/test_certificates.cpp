@@ -1,6 +1,7 @@
 #include "test_certificates.h"
 
 #include "child_process.h"
+#include "current_environment.h"
 #include "sim_process.h"
 
 #include <stdexcept>

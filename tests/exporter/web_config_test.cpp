@@ -1,5 +1,6 @@
 // The web configuration: a table of files accepted and refused, each with the verdict of
 // promtool check web-config where both know the keys.
+#include "current_environment.h"
 #include "sim_process.h"
 #include "test_certificates.h"
 #include "exporter/web_config_source.h"
