@@ -2,20 +2,24 @@
 """A site for qx40-exporter: 1,000 simulated modules (one qx40-sim process) probed by Debian's
 Prometheus at a 1 s interval for a minute, then the same with 100 of them stalled; between the
 two, the bare exchange (qx40_bench_exporter_bare_probe) against the same modules, back to back on
-one thread and then paced like the exporter's connection threads. The stalled
-modules are a second qx40-sim process, so that holding their connections costs the healthy
-modules' simulator nothing and only the exporter is measured. Everything on loopback; every
-child ended by its process id at the end.
+one thread and then paced like the exporter's connection threads. Last, for comparison, Debian's
+blackbox_exporter probes the healthy modules' status URL under a Prometheus of its own, with the
+exporter left idle. The stalled modules are a second qx40-sim process, so that holding their
+connections costs the healthy modules' simulator nothing and only the exporter is measured.
+Everything on loopback; every child ended by its process id at the end.
 
 Prints, and writes to RESULTS/exporter-site.json: the exporter's CPU time per probe (user and
 system) and the bare exchange's, the exporter's resident memory, healthy probes' p50/p99 duration (as the exporter
-measures it and as Prometheus sees the scrape) in each phase, and their failed scrapes.
+measures it and as Prometheus sees the scrape) in each phase, and their failed scrapes; and
+blackbox_exporter's CPU time per probe and resident memory beside ours (left out, and said so,
+where prometheus-blackbox-exporter is not installed).
 
 Usage: exporter_site.py QX40_SIM QX40_EXPORTER BARE_PROBE RESULTS [SECONDS [MODULES [STALLED]]]
 """
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -27,9 +31,20 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "support"))
 from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure,  # noqa: E402
-                           start_prometheus, wait_for, write_private)
+                           free_port, start_prometheus, wait_for, write_private)
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+BLACKBOX = "prometheus-blackbox-exporter"
+# One GET of the status URL, as a site would probe a module with blackbox_exporter.
+BLACKBOX_CONFIG = """modules:
+  qx40:
+    prober: http
+    timeout: 1s
+    http:
+      method: GET
+      valid_status_codes: [200]
+      preferred_ip_protocol: ip4
+"""
 
 
 def cpu_seconds(pid):
@@ -132,6 +147,67 @@ def measure_phase(name, seconds, exporter, exporter_port, api_port, expected):
     }
 
 
+def blackbox_phase(children, scratch, ports, seconds):
+    """blackbox_exporter probing the modules on `ports` once a second under a Prometheus of its
+    own: its CPU time per probe and resident memory."""
+    with open(os.path.join(scratch, "blackbox.yml"), "w") as out:
+        out.write(BLACKBOX_CONFIG)
+    blackbox_port, api_port = free_port(), free_port()
+    blackbox = children.start("blackbox", [BLACKBOX, "--config.file=blackbox.yml",
+                                           f"--web.listen-address=127.0.0.1:{blackbox_port}",
+                                           "--log.level=warn"])
+    wait_for("blackbox_exporter", lambda: _answers(blackbox_port, "/-/healthy"),
+             time.monotonic() + 60, 0.5)
+    targets = os.path.join(scratch, "blackbox-targets.json")
+    with open(targets, "w") as out:
+        json.dump([{"targets": [f"http://127.0.0.1:{port}/current_state.xml?pw=pelto"
+                                for port in ports]}], out)
+    with open(os.path.join(scratch, "prometheus-blackbox.yml"), "w") as out:
+        out.write(f"""global:
+  scrape_interval: 1s
+  scrape_timeout: 1s
+scrape_configs:
+  - job_name: blackbox
+    metrics_path: /probe
+    params: {{module: [qx40]}}
+    file_sd_configs:
+      - files: ['{targets}']
+    relabel_configs:
+      - source_labels: [__address__]
+        target_label: __param_target
+      - source_labels: [__param_target]
+        target_label: instance
+      - target_label: __address__
+        replacement: 127.0.0.1:{blackbox_port}
+""")
+    children.start("prometheus-blackbox", [
+        "prometheus", "--config.file=prometheus-blackbox.yml", "--storage.tsdb.path=data-blackbox",
+        f"--web.listen-address=127.0.0.1:{api_port}", "--log.level=warn"])
+    wait_for("blackbox_exporter's Prometheus", lambda: _answers(api_port), time.monotonic() + 60,
+             0.5)
+
+    def settled():
+        found = query(api_port, 'count(up{job="blackbox"})', time.time())
+        return found and int(float(found[0]["value"][1])) == len(ports)
+
+    wait_for("blackbox_exporter's targets", settled, time.monotonic() + 60, 0.5)
+    time.sleep(5)  # every target past its first scrape
+    start, cpu0 = time.time(), cpu_seconds(blackbox.pid)
+    peak_rss = 0
+    while time.time() - start < seconds:
+        time.sleep(1)
+        peak_rss = max(peak_rss, memory_kib(blackbox.pid, "VmRSS"))
+    end, cpu1 = time.time(), cpu_seconds(blackbox.pid)
+    time.sleep(2)  # the last scrapes of the window stored
+    ups = samples(api_port, 'up{job="blackbox"}', start, end)
+    successes = samples(api_port, 'probe_success{job="blackbox"}', start, end)
+    cpu = cpu1[0] - cpu0[0] + cpu1[1] - cpu0[1]
+    return {"seconds": round(end - start, 1), "probes": len(ups),
+            "cpu_us_per_probe": round(cpu / len(ups) * 1e6, 1),
+            "rss_peak_mib": round(peak_rss / 1024, 1),
+            "failed_probes": sum(1 for success in successes if success != 1)}
+
+
 def run(sim, exporter_program, bare_probe, results, seconds, modules, stalled, scratch):
     children = Children(scratch)
     try:
@@ -178,6 +254,13 @@ def run(sim, exporter_program, bare_probe, results, seconds, modules, stalled, s
         figures["rss_end_mib"] = round(memory_kib(exporter.pid, "VmRSS") / 1024, 1)
         figures["rss_high_water_mib"] = round(memory_kib(exporter.pid, "VmHWM") / 1024, 1)
         figures["threads_end"] = memory_kib(exporter.pid, "Threads")
+
+        if shutil.which(BLACKBOX):
+            print(f"exporter site: blackbox_exporter on the {modules - stalled} healthy modules, "
+                  f"{seconds} s", file=sys.stderr)
+            write_targets(targets, [], [])  # the exporter idle meanwhile
+            figures["blackbox"] = blackbox_phase(children, scratch, ports[:modules - stalled],
+                                                 seconds)
     finally:
         children.stop_all()
 
@@ -199,9 +282,9 @@ def bare_run(bare_probe, ports_file, exchanges, threads=None, pause_ms=None):
             "system_us_per_exchange": per_exchange("system_seconds")}
 
 
-def _answers(api_port):
+def _answers(port, path="/-/ready"):
     try:
-        return http_get(f"http://127.0.0.1:{api_port}/-/ready") is not None
+        return http_get(f"http://127.0.0.1:{port}{path}") is not None
     except OSError:
         return False
 
@@ -231,6 +314,14 @@ def report(figures):
     print(f"  healthy scrapes        {none['healthy_scrapes']}, {none['healthy_failed_scrapes']} "
           f"failed, {none['healthy_failed_probes']} probes failed | {some['healthy_scrapes']}, "
           f"{some['healthy_failed_scrapes']} failed, {some['healthy_failed_probes']} probes failed")
+    blackbox = figures.get("blackbox")
+    if blackbox:
+        print(f"  blackbox_exporter      {blackbox['cpu_us_per_probe']} µs per probe, peak "
+              f"{blackbox['rss_peak_mib']} MiB, {blackbox['failed_probes']} of "
+              f"{blackbox['probes']} probes failed; qx40-exporter's CPU is "
+              f"{none['exporter_cpu_us_per_probe'] / blackbox['cpu_us_per_probe']:.2f}x its")
+    else:
+        print(f"  blackbox_exporter      not measured: {BLACKBOX} is not installed")
 
 
 def main():

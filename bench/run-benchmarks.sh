@@ -57,13 +57,17 @@ fi
 
 python3 "$source_dir/bench/make_table.py" "$results"
 
-# The exporter's site, a whole-process run of two minutes with its own table: 1,000 simulated
-# modules probed through qx40-exporter by Debian's Prometheus, then 100 of them stalled.
+# The exporter's site, a whole-process run of three minutes with its own table: 1,000 simulated
+# modules probed through qx40-exporter by Debian's Prometheus, then 100 of them stalled, then
+# blackbox_exporter on the same modules; and the exporter's CPU over TLS with basic auth.
 if command -v prometheus >/dev/null; then
   echo "exporter: 1,000 modules through Prometheus, then 100 of them stalled" >&2
   python3 "$source_dir/bench/exporter_site.py" "$build_dir/sim/qx40-sim" \
     "$build_dir/exporter/qx40-exporter" "$programs/qx40_bench_exporter_bare_probe" \
     "$results" | tee "$results/exporter-site.txt"
+  echo "exporter: CPU per probe over TLS with basic auth against plain HTTP" >&2
+  python3 "$source_dir/bench/exporter_tls.py" "$build_dir/sim/qx40-sim" \
+    "$build_dir/exporter/qx40-exporter" "$results" | tee "$results/exporter-tls.txt"
 else
   echo "SKIPPED the exporter's site: prometheus is not installed (Debian package prometheus)" >&2
 fi

@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""qx40-exporter's CPU time per probe over TLS with basic auth against the same probe in plain
+HTTP: a few clients, each on one kept-alive connection as Prometheus keeps them, probe simulated
+modules back to back for a while, first over plain HTTP, then over https with a user checked
+against a bcrypt hash (htpasswd -B, cost 10). A password checked right is remembered, so the
+bcrypt is paid once per connection's first request, not on every probe. Everything on loopback;
+every child ended by its process id at the end.
+
+Prints, and writes to RESULTS/exporter-tls.json: CPU per probe (user + system) in each mode and
+their ratio, and the cost of one bcrypt check for scale.
+
+Usage: exporter_tls.py QX40_SIM QX40_EXPORTER RESULTS [SECONDS [MODULES [CLIENTS]]]
+"""
+import base64
+import http.client
+import json
+import os
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "support"))
+from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure,  # noqa: E402
+                           write_private)
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+USER, SECRET = "prometheus", "scrape-secret"
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def make_web_config(scratch):
+    def run(*command):
+        subprocess.run(command, cwd=scratch, check=True, capture_output=True, timeout=60)
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+        "/CN=test CA", "-keyout", "ca.key", "-out", "ca.pem")
+    run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+        "server.key", "-out", "server.csr")
+    with open(os.path.join(scratch, "server.ext"), "w") as out:
+        out.write("subjectAltName=IP:127.0.0.1\n")
+    run("openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+        "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out", "server.pem")
+    hashed = subprocess.run(["htpasswd", "-nbB", "-C", "10", USER, SECRET], capture_output=True,
+                            check=True, timeout=60).stdout.decode().strip().split(":", 1)[1]
+    write_private(os.path.join(scratch, "web.yml"),
+                  "tls_server_config: {cert_file: server.pem, key_file: server.key}\n"
+                  f"basic_auth_users: {{{USER}: '{hashed}'}}\n")
+    context = ssl.create_default_context(cafile=os.path.join(scratch, "ca.pem"))
+    return context
+
+
+def drive(port, names, seconds, clients, context):
+    """Probes back to back from `clients` threads, each on its own kept-alive connection; the
+    count of probes answered."""
+    headers = {}
+    if context:
+        token = base64.b64encode(f"{USER}:{SECRET}".encode()).decode()
+        headers["Authorization"] = f"Basic {token}"
+    counts = [0] * clients
+    failures = []
+    until = time.monotonic() + seconds
+
+    def client(index):
+        connection = (http.client.HTTPSConnection("127.0.0.1", port, context=context, timeout=30)
+                      if context else http.client.HTTPConnection("127.0.0.1", port, timeout=30))
+        probe = 0
+        while time.monotonic() < until:
+            name = names[(index + probe * clients) % len(names)]
+            connection.request("GET", f"/probe?target={name}", headers=headers)
+            answer = connection.getresponse()
+            body = answer.read()
+            if answer.status != 200 or b"qx40_probe_success 1\n" not in body:
+                failures.append(answer.status)
+            probe += 1
+            counts[index] += 1
+        connection.close()
+
+    threads = [threading.Thread(target=client, args=(index,)) for index in range(clients)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    if failures:
+        raise Failure(f"{len(failures)} probes failed: {failures[:5]}")
+    return sum(counts)
+
+
+def measure(children, exporter_program, config, names, seconds, clients, web, context, mode):
+    arguments = [exporter_program, f"--config.file={config}", "--web.listen-address=127.0.0.1:0"]
+    if web:
+        arguments.append(f"--web.config.file={web}")
+    exporter = children.start(f"exporter-{mode}", arguments)
+    [port] = children.ready_ports(f"exporter-{mode}", exporter, EXPORTER_READY, 1,
+                                  time.monotonic() + 60)
+    drive(port, names, 1, clients, context)  # connections open, the password remembered
+    cpu0 = cpu_seconds(exporter.pid)
+    probes = drive(port, names, seconds, clients, context)
+    cpu = cpu_seconds(exporter.pid) - cpu0
+    exporter.terminate()
+    exporter.wait(15)
+    return {"probes": probes, "cpu_seconds": round(cpu, 3),
+            "cpu_us_per_probe": round(cpu / probes * 1e6, 1)}
+
+
+def bcrypt_ms():
+    """One check of a password against a cost-10 hash, as htpasswd -vB does it."""
+    hashed = subprocess.run(["htpasswd", "-nbB", "-C", "10", USER, SECRET], capture_output=True,
+                            check=True, timeout=60).stdout.decode().strip()
+    with tempfile.NamedTemporaryFile("w", suffix=".htpasswd") as file:
+        file.write(hashed + "\n")
+        file.flush()
+        start = time.perf_counter()
+        subprocess.run(["htpasswd", "-vb", file.name, USER, SECRET], capture_output=True,
+                       check=True, timeout=60)
+        return round((time.perf_counter() - start) * 1e3, 1)
+
+
+def main():
+    sim, exporter, results = (os.path.abspath(path) for path in sys.argv[1:4])
+    seconds, modules, clients = (int(arg) for arg in sys.argv[4:] + ["30", "50", "8"][
+        len(sys.argv) - 4:])
+    with tempfile.TemporaryDirectory(prefix="qx40-tls-") as scratch:
+        children = Children(scratch)
+        try:
+            site = children.start("site", [sim, "--port", "0", "--modules", str(modules),
+                                           "--exit-after", str(4 * seconds + 300)])
+            ports = children.ready_ports("site", site, SIM_READY, modules, time.monotonic() + 60)
+            names = [f"m{number:03d}" for number in range(modules)]
+            write_private(os.path.join(scratch, "module.pw"), "pelto\n")
+            config = os.path.join(scratch, "exporter.yml")
+            write_private(config, "modules:\n" + "".join(
+                f"  {name}: {{address: 127.0.0.1, port: {port}, password_file: module.pw}}\n"
+                for name, port in zip(names, ports)))
+            context = make_web_config(scratch)
+            figures = {"modules": modules, "clients": clients, "seconds": seconds}
+            figures["plain"] = measure(children, exporter, config, names, seconds, clients, None,
+                                       None, "plain")
+            figures["tls_basic_auth"] = measure(children, exporter, config, names, seconds,
+                                                clients, os.path.join(scratch, "web.yml"),
+                                                context, "tls")
+            figures["bcrypt_check_ms"] = bcrypt_ms()
+        except Failure as failure:
+            sys.exit(f"exporter_tls.py: {failure}")
+        finally:
+            children.stop_all()
+    plain, tls = figures["plain"], figures["tls_basic_auth"]
+    figures["ratio"] = round(tls["cpu_us_per_probe"] / plain["cpu_us_per_probe"], 2)
+    with open(os.path.join(results, "exporter-tls.json"), "w") as out:
+        json.dump(figures, out, indent=2)
+    print(f"qx40-exporter, {clients} kept-alive connections probing {modules} modules back to "
+          f"back, {seconds} s each:")
+    print(f"  CPU per probe, plain HTTP          {plain['cpu_us_per_probe']} µs "
+          f"({plain['probes']} probes)")
+    print(f"  CPU per probe, TLS and basic auth  {tls['cpu_us_per_probe']} µs "
+          f"({tls['probes']} probes); {figures['ratio']}x plain")
+    print(f"  one bcrypt check (cost 10)         {figures['bcrypt_check_ms']} ms, what each probe "
+          "would cost if passwords were not remembered")
+
+
+if __name__ == "__main__":
+    main()
