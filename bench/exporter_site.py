@@ -31,10 +31,11 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "support"))
 from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure,  # noqa: E402
-                           free_port, start_prometheus, wait_for, write_private)
+                           free_port, probe_job, start_prometheus, wait_for, write_private)
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 BLACKBOX = "prometheus-blackbox-exporter"
+BLACKBOX_PARAMS = "    params: {module: [qx40]}\n"
 # One GET of the status URL, as a site would probe a module with blackbox_exporter.
 BLACKBOX_CONFIG = """modules:
   qx40:
@@ -167,19 +168,7 @@ def blackbox_phase(children, scratch, ports, seconds):
   scrape_interval: 1s
   scrape_timeout: 1s
 scrape_configs:
-  - job_name: blackbox
-    metrics_path: /probe
-    params: {{module: [qx40]}}
-    file_sd_configs:
-      - files: ['{targets}']
-    relabel_configs:
-      - source_labels: [__address__]
-        target_label: __param_target
-      - source_labels: [__param_target]
-        target_label: instance
-      - target_label: __address__
-        replacement: 127.0.0.1:{blackbox_port}
-""")
+{probe_job("blackbox", targets, f"127.0.0.1:{blackbox_port}", BLACKBOX_PARAMS)}""")
     children.start("prometheus-blackbox", [
         "prometheus", "--config.file=prometheus-blackbox.yml", "--storage.tsdb.path=data-blackbox",
         f"--web.listen-address=127.0.0.1:{api_port}", "--log.level=warn"])

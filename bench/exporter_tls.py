@@ -26,7 +26,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "support"))
 from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure,  # noqa: E402
-                           write_private)
+                           bcrypt_hash, make_certificates, write_private)
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 USER, SECRET = "prometheus", "scrape-secret"
@@ -39,18 +39,8 @@ def cpu_seconds(pid):
 
 
 def make_web_config(scratch):
-    def run(*command):
-        subprocess.run(command, cwd=scratch, check=True, capture_output=True, timeout=60)
-    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-        "/CN=test CA", "-keyout", "ca.key", "-out", "ca.pem")
-    run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
-        "server.key", "-out", "server.csr")
-    with open(os.path.join(scratch, "server.ext"), "w") as out:
-        out.write("subjectAltName=IP:127.0.0.1\n")
-    run("openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-        "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out", "server.pem")
-    hashed = subprocess.run(["htpasswd", "-nbB", "-C", "10", USER, SECRET], capture_output=True,
-                            check=True, timeout=60).stdout.decode().strip().split(":", 1)[1]
+    make_certificates(scratch)
+    hashed = bcrypt_hash(USER, SECRET, 10)
     write_private(os.path.join(scratch, "web.yml"),
                   "tls_server_config: {cert_file: server.pem, key_file: server.key}\n"
                   f"basic_auth_users: {{{USER}: '{hashed}'}}\n")
@@ -113,10 +103,8 @@ def measure(children, exporter_program, config, names, seconds, clients, web, co
 
 def bcrypt_ms():
     """One check of a password against a cost-10 hash, as htpasswd -vB does it."""
-    hashed = subprocess.run(["htpasswd", "-nbB", "-C", "10", USER, SECRET], capture_output=True,
-                            check=True, timeout=60).stdout.decode().strip()
     with tempfile.NamedTemporaryFile("w", suffix=".htpasswd") as file:
-        file.write(hashed + "\n")
+        file.write(f"{USER}:{bcrypt_hash(USER, SECRET, 10)}\n")
         file.flush()
         start = time.perf_counter()
         subprocess.run(["htpasswd", "-vb", file.name, USER, SECRET], capture_output=True,

@@ -18,7 +18,6 @@ import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import urllib.parse
@@ -26,8 +25,8 @@ import urllib.request
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure, check,  # noqa: E402
-                           start_prometheus, wait_for, write_private)
+from loopback_site import (EXPORTER_READY, SIM_READY, Children, check,  # noqa: E402
+                           run_in_scratch, start_prometheus, wait_for, write_private)
 
 PASSWORD = "pelto"
 RUN_LIMIT = 45  # seconds; every wait below ends by then
@@ -221,21 +220,9 @@ def main():
     if shutil.which(prometheus) is None:
         print(f"SKIPPED: {prometheus} is not installed (Debian package prometheus)")
         return 77
-    scratch = tempfile.mkdtemp(prefix="qx40-prometheus-")
-    try:
-        run(sim, exporter, reader, prometheus, scratch)
-    except Failure as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        for name in ("site", "stalling", "exporter", "prometheus"):
-            path = os.path.join(scratch, name + ".log")
-            if os.path.exists(path):
-                with open(path, "rb") as log:
-                    print(f"--- {name}:\n{log.read()[-3000:].decode('utf-8', 'replace')}",
-                          file=sys.stderr)
-        return 1
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    return 0
+    return run_in_scratch("qx40-prometheus-",
+                          lambda scratch: run(sim, exporter, reader, prometheus, scratch),
+                          ("site", "stalling", "exporter", "prometheus"))
 
 
 if __name__ == "__main__":

@@ -9,44 +9,22 @@ Exit status 77 (skipped) when PROMETHEUS, openssl or htpasswd is not installed.
 import json
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
 import urllib.parse
 import urllib.request
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure, check,  # noqa: E402
-                           start_prometheus, wait_for, write_private)
+from loopback_site import (EXPORTER_READY, SIM_READY, Children, bcrypt_hash,  # noqa: E402
+                           check, make_certificates, run_in_scratch, start_prometheus, wait_for,
+                           write_private)
 
 PASSWORD = "pelto"
 SCRAPER_PASSWORD = "scraper-secret"
 MODULES = 3
 RUN_LIMIT = 45  # seconds; every wait below ends by then
 deadline = time.monotonic() + RUN_LIMIT
-
-
-def make_certificates(scratch):
-    """A CA, and a certificate for 127.0.0.1 that it signed."""
-    def openssl(*arguments):
-        subprocess.run(["openssl", *arguments], cwd=scratch, check=True, capture_output=True,
-                       timeout=30)
-    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=test CA",
-            "-keyout", "ca.key", "-out", "ca.pem")
-    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
-            "-keyout", "server.key", "-out", "server.csr")
-    with open(os.path.join(scratch, "server.ext"), "w") as out:
-        out.write("subjectAltName=IP:127.0.0.1\n")
-    openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-            "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out", "server.pem")
-
-
-def bcrypt_hash(user, password):
-    answer = subprocess.run(["htpasswd", "-nbB", user, password], capture_output=True, check=True,
-                            timeout=30)
-    return answer.stdout.decode().strip().split(":", 1)[1]
 
 
 def up_by_instance(api_port):
@@ -116,21 +94,9 @@ def main():
         if shutil.which(program) is None:
             print(f"SKIPPED: {program} is not installed (Debian package {package})")
             return 77
-    scratch = tempfile.mkdtemp(prefix="qx40-prometheus-tls-")
-    try:
-        run(sim, exporter, prometheus, scratch)
-    except Failure as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        for name in ("site", "exporter", "prometheus"):
-            path = os.path.join(scratch, name + ".log")
-            if os.path.exists(path):
-                with open(path, "rb") as log:
-                    print(f"--- {name}:\n{log.read()[-3000:].decode('utf-8', 'replace')}",
-                          file=sys.stderr)
-        return 1
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    return 0
+    return run_in_scratch("qx40-prometheus-tls-",
+                          lambda scratch: run(sim, exporter, prometheus, scratch),
+                          ("site", "exporter", "prometheus"))
 
 
 if __name__ == "__main__":

@@ -3,8 +3,11 @@ benchmark alike: children that are each ended by their own id, waits that give u
 files only their owner reads, and Prometheus's configuration for scraping the exporter."""
 import os
 import re
+import shutil
 import socket
 import subprocess
+import sys
+import tempfile
 import time
 
 SIM_READY = r"^qx40-sim listening on 127\.0\.0\.1:(\d+)$"
@@ -92,17 +95,12 @@ class Children:
         return unclean
 
 
-def prometheus_config(exporter_port, targets_file, client=""):
-    """Scrapes once a second: the modules of the targets file through the exporter, with the
-    README's relabelling (job qx40), and the exporter's own metrics (job qx40-exporter). `client`
-    is YAML added to both jobs (scheme, basic_auth, tls_config), indented for a job's keys."""
-    return f"""global:
-  scrape_interval: 1s
-  scrape_timeout: 1s
-scrape_configs:
-  - job_name: qx40
+def probe_job(job, targets_file, address, extra=""):
+    """A scrape job of /probe: each target of the file as the probe's target and the series'
+    instance, scraped at `address`; `extra` is YAML added to the job, indented for its keys."""
+    return f"""  - job_name: {job}
     metrics_path: /probe
-{client}    file_sd_configs:
+{extra}    file_sd_configs:
       - files: ['{targets_file}']
         refresh_interval: 1s
     relabel_configs:
@@ -111,8 +109,62 @@ scrape_configs:
       - source_labels: [__param_target]
         target_label: instance
       - target_label: __address__
-        replacement: 127.0.0.1:{exporter_port}
-  - job_name: qx40-exporter
+        replacement: {address}
+"""
+
+
+def make_certificates(scratch):
+    """With openssl in `scratch`: a CA (ca.pem) and a certificate for 127.0.0.1 that it signed
+    (server.pem, server.key)."""
+    def openssl(*arguments):
+        subprocess.run(["openssl", *arguments], cwd=scratch, check=True, capture_output=True,
+                       timeout=60)
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=test CA",
+            "-keyout", "ca.key", "-out", "ca.pem")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+            "-keyout", "server.key", "-out", "server.csr")
+    with open(os.path.join(scratch, "server.ext"), "w") as out:
+        out.write("subjectAltName=IP:127.0.0.1\n")
+    openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+            "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out", "server.pem")
+
+
+def bcrypt_hash(user, password, cost=5):
+    """The hash htpasswd -B writes for `password`."""
+    answer = subprocess.run(["htpasswd", "-nbB", "-C", str(cost), user, password],
+                            capture_output=True, check=True, timeout=60)
+    return answer.stdout.decode().strip().split(":", 1)[1]
+
+
+def run_in_scratch(prefix, run, logs):
+    """run(scratch) in a new scratch folder, removed afterwards; on Failure, says why with the
+    end of each log in `logs`. The exit status: 0, or 1 on Failure."""
+    scratch = tempfile.mkdtemp(prefix=prefix)
+    try:
+        run(scratch)
+    except Failure as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        for name in logs:
+            path = os.path.join(scratch, name + ".log")
+            if os.path.exists(path):
+                with open(path, "rb") as log:
+                    print(f"--- {name}:\n{log.read()[-3000:].decode('utf-8', 'replace')}",
+                          file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    return 0
+
+
+def prometheus_config(exporter_port, targets_file, client=""):
+    """Scrapes once a second: the modules of the targets file through the exporter, with the
+    README's relabelling (job qx40), and the exporter's own metrics (job qx40-exporter). `client`
+    is YAML added to both jobs (scheme, basic_auth, tls_config), indented for a job's keys."""
+    return f"""global:
+  scrape_interval: 1s
+  scrape_timeout: 1s
+scrape_configs:
+{probe_job("qx40", targets_file, f"127.0.0.1:{exporter_port}", client)}  - job_name: qx40-exporter
 {client}    static_configs:
       - targets: ['127.0.0.1:{exporter_port}']
 """
