@@ -3,9 +3,14 @@
 #include "exporter/duration_text.h"
 #include "exporter/exporter_config.h"
 #include "exporter/probe_budget.h"
+#include "exporter/small_file.h"
+#include "running_exporter.h"
 #include "scratch_dir.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +20,9 @@ namespace fs = std::filesystem;
 std::optional<std::string> testEnvironment(const std::string &name) {
   if (name == "BOILER_PW") {
     return "from-the-environment";
+  }
+  if (name == "EMPTY_PW") {
+    return "";
   }
   return std::nullopt;
 }
@@ -190,20 +198,138 @@ TEST_F(ConfigTest, ACallersOwnModuleKeysAreReadAndCheckedWithTheOthers) {
   }
 }
 
+// A password pasted into the wrong key, which no output may repeat.
+constexpr std::string_view kPastedSecret = "Xk9+pelto!";
+
+// Each mistake an operator makes, told at load in one line naming the file, the module and the
+// key, and why; the same line is the body of a failed reload and its log line.
+TEST_F(ConfigTest, OperatorMistakesAreToldPlainlyAndNeverRepeatASecret) {
+  dir_.write("empty.pw", "");
+  dir_.write("blank.pw", "\nsecond line\n");
+  dir_.write("huge.pw", std::string(65 * 1024, 'x'));
+  fs::create_directory(dir_.path() / "pwdir");
+  ASSERT_EQ(::mkfifo((dir_.path() / "pipe.pw").c_str(), 0600), 0) << "no writer: a read blocks";
+  const std::string dir = dir_.path().string();
+  const std::string notRepeated = " (the value is not repeated: it may be a password)";
+  const struct {
+    std::string settings; // of module 'a'
+    std::string reason;   // after "FILE: module 'a': "
+  } cases[] = {
+      {"address: '127.0.0.1:9696', password_env: BOILER_PW",
+       "address '127.0.0.1:9696' holds a port: give the address alone, and port: 9696"},
+      {"address: '[::1]:9697', password_env: BOILER_PW",
+       "address '[::1]:9697' holds a port: give the address alone, and port: 9697"},
+      {"address: 'pumps.example:80', password_env: BOILER_PW",
+       "address 'pumps.example:80' holds a port: give the address alone, and port: 80"},
+      {"address: '1:2:3', password_env: BOILER_PW",
+       "address '1:2:3' is not a host name or an IP address (a port goes in port:, apart)"},
+      {"address: '999.0.2.1', password_env: BOILER_PW",
+       "address '999.0.2.1' is not a host name or an IP address"},
+      {"address: '10.1', password_env: BOILER_PW",
+       "address '10.1' is not a host name or an IP address"},
+      {"address: '-pumps.example', password_env: BOILER_PW",
+       "address '-pumps.example' is not a host name or an IP address"},
+      {"address: 'pumps..example', password_env: BOILER_PW",
+       "address 'pumps..example' is not a host name or an IP address"},
+      {"address: x, password_file: missing.pw",
+       "password_file " + dir + "/missing.pw cannot be read: no such file"},
+      {"address: x, password_file: ./pwdir",
+       "password_file " + dir + "/pwdir cannot be read: it is a directory"},
+      {"address: x, password_file: boiler.pw/inner.pw",
+       "password_file " + dir +
+           "/boiler.pw/inner.pw cannot be read: a part of its path is not "
+           "a directory"},
+      {"address: x, password_file: pipe.pw",
+       "password_file " + dir + "/pipe.pw cannot be read: it is not a regular file"},
+      {"address: x, password_file: huge.pw",
+       "password_file " + dir + "/huge.pw cannot be read: it is larger than 64 KiB"},
+      {"address: x, password_file: empty.pw", "password_file " + dir + "/empty.pw is empty"},
+      {"address: x, password_file: blank.pw",
+       "password_file " + dir +
+           "/blank.pw has an empty first line, which is where the password "
+           "goes"},
+      {"address: x, password_env: EMPTY_PW", "password_env names EMPTY_PW, which is empty"},
+      {"address: x, password_file: '" + std::string(kPastedSecret) + "'",
+       "password_file names a file that cannot be read: no such file" + notRepeated},
+      {"address: x, password_file: secrets/boiler",
+       "password_file names a file that cannot be read: no such file" + notRepeated},
+      {"address: x, password_env: '" + std::string(kPastedSecret) + "'",
+       "password_env names a variable that is not set" + notRepeated},
+      {"address: x, password_env: lower_case",
+       "password_env names a variable that is not set" + notRepeated},
+  };
+  const std::string file = (dir_.path() / "exporter.yml").string();
+  for (const auto &each : cases) {
+    SCOPED_TRACE(each.settings);
+    EXPECT_EQ(refusal("modules: {a: {" + each.settings + "}}\n"),
+              file + ": module 'a': " + each.reason);
+  }
+
+  // The same through a reload: its 500 and its log line.
+  exporter_test::RunningExporter exporter("modules: {a: {address: x, password_env: BOILER_PW}}\n",
+                                          testEnvironment);
+  for (const std::string_view key : {"password_file", "password_env"}) {
+    SCOPED_TRACE(key);
+    dir_.write(exporter.configFile(), "modules: {a: {address: x, " + std::string(key) + ": '" +
+                                          std::string(kPastedSecret) + "'}}\n");
+    const auto reply = exporter.post("/-/reload");
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_NE(reply.body.find(std::string(key) + " names a"), std::string::npos) << reply.body;
+    EXPECT_EQ(reply.body.find(kPastedSecret), std::string::npos) << reply.body;
+  }
+  const auto log = exporter.logLines();
+  ASSERT_EQ(log.size(), 2U);
+  for (const auto &line : log) {
+    EXPECT_TRUE(line.starts_with("reload failed, keeping the previous configuration: ")) << line;
+    EXPECT_EQ(line.find(kPastedSecret), std::string::npos) << line;
+  }
+}
+
+TEST_F(ConfigTest, AConfigurationFileThatCannotBeReadSaysWhy) {
+  fs::create_directory(dir_.path() / "a directory.yml");
+  const struct {
+    fs::path file;
+    std::string reason;
+  } cases[] = {
+      {dir_.path() / "missing.yml", "cannot be read: no such file"},
+      {dir_.path() / "a directory.yml", "cannot be read: it is a directory"},
+      {"/dev/zero", "cannot be read: it is not a regular file"},
+  };
+  for (const auto &each : cases) {
+    try {
+      exporter::loadConfig(each.file, testEnvironment);
+      ADD_FAILURE() << each.file << " loaded";
+    } catch (const exporter::ConfigError &error) {
+      EXPECT_EQ(error.what(), each.file.string() + ": " + each.reason);
+    }
+  }
+  // Modes do not stop root, whom this may run as: the words are checked alone then.
+  const fs::path closed = write("modules: {}\n");
+  fs::permissions(closed, fs::perms::none);
+  if (::geteuid() != 0) {
+    EXPECT_THROW(exporter::loadConfig(closed, testEnvironment), exporter::ConfigError);
+  }
+  EXPECT_TRUE(module_config::unreadableReason(EACCES).starts_with("permission denied to user "));
+}
+
 TEST_F(ConfigTest, FilesOtherUsersCanReadAreWarnedAbout) {
   const auto password = dir_.write("open.pw", "open\n");
   fs::permissions(password, fs::perms::group_read, fs::perm_options::add);
+  // A file that does hold a password, named by what looks like one: its name is not shown.
+  const auto oddlyNamed = dir_.write(std::string(kPastedSecret), "open\n");
+  fs::permissions(oddlyNamed, fs::perms::others_read, fs::perm_options::add);
   const auto file = write("modules: {a: {address: x, password_file: open.pw}, "
-                          "b: {address: y, password_file: boiler.pw}}\n");
+                          "b: {address: y, password_file: boiler.pw}, "
+                          "c: {address: z, password_file: '" +
+                          std::string(kPastedSecret) + "'}}\n");
   fs::permissions(file, fs::perms::others_read, fs::perm_options::add);
   const auto loaded = exporter::loadConfig(file, testEnvironment);
-  ASSERT_EQ(loaded.warnings.size(), 2U);
-  EXPECT_EQ(loaded.warnings[0], "the configuration file " + file.string() +
-                                    " can be read by other users; make it readable by its "
-                                    "owner only (chmod 600)");
-  EXPECT_EQ(loaded.warnings[1], "the password file of module 'a' " + password.string() +
-                                    " can be read by other users; make it readable by its "
-                                    "owner only (chmod 600)");
+  const std::string advice =
+      " can be read by other users; make it readable by its owner only (chmod 600)";
+  EXPECT_EQ(loaded.warnings, (std::vector<std::string>{
+                                 "the configuration file " + file.string() + advice,
+                                 "the password file of module 'a' " + password.string() + advice,
+                                 "the password file of module 'c'" + advice}));
 }
 
 TEST_F(ConfigTest, AReloadThatFailsKeepsTheConfigurationInForce) {
