@@ -12,8 +12,8 @@ namespace module_config {
 // or parsed.
 YAML::Node loadYamlFile(const std::filesystem::path &file);
 
-// Whether users other than the file's owner can read it, which a file of passwords should not
-// allow.
+// Whether users other than the file's owner and this program's groups can read it, which a file
+// of passwords should not allow.
 bool readableByOthers(const std::filesystem::path &path);
 // The warning for such a file; `file` names it ("the configuration file PATH").
 std::string readableWarning(std::string_view file);

@@ -312,24 +312,41 @@ TEST_F(ConfigTest, AConfigurationFileThatCannotBeReadSaysWhy) {
   EXPECT_TRUE(module_config::unreadableReason(EACCES).starts_with("permission denied to user "));
 }
 
+// Readable by the program's own group is the packaged service's way (root:qx40-exporter 0640);
+// readable by anyone else is warned about.
 TEST_F(ConfigTest, FilesOtherUsersCanReadAreWarnedAbout) {
-  const auto password = dir_.write("open.pw", "open\n");
-  fs::permissions(password, fs::perms::group_read, fs::perm_options::add);
+  const auto open = dir_.write("open.pw", "open\n");
+  fs::permissions(open, fs::perms::others_read, fs::perm_options::add);
+  const auto ownGroup = dir_.write("group.pw", "group\n");
+  const auto ownerAndGroup = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(ownGroup, ownerAndGroup);
   // A file that does hold a password, named by what looks like one: its name is not shown.
   const auto oddlyNamed = dir_.write(std::string(kPastedSecret), "open\n");
   fs::permissions(oddlyNamed, fs::perms::others_read, fs::perm_options::add);
+  // Only root can give a file a group it is not in.
+  const auto otherGroup = dir_.write("other-group.pw", "other\n");
+  fs::permissions(otherGroup, ownerAndGroup);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(otherGroup.c_str(), 0, 65534), 0);
+  }
   const auto file = write("modules: {a: {address: x, password_file: open.pw}, "
                           "b: {address: y, password_file: boiler.pw}, "
                           "c: {address: z, password_file: '" +
-                          std::string(kPastedSecret) + "'}}\n");
+                          std::string(kPastedSecret) +
+                          "'}, d: {address: z, password_file: group.pw},"
+                          " e: {address: z, password_file: other-group.pw}}\n");
   fs::permissions(file, fs::perms::others_read, fs::perm_options::add);
   const auto loaded = exporter::loadConfig(file, testEnvironment);
-  const std::string advice =
-      " can be read by other users; make it readable by its owner only (chmod 600)";
-  EXPECT_EQ(loaded.warnings, (std::vector<std::string>{
-                                 "the configuration file " + file.string() + advice,
-                                 "the password file of module 'a' " + password.string() + advice,
-                                 "the password file of module 'c'" + advice}));
+  const std::string advice = " can be read by other users; let only its owner and this "
+                             "program's group read it (chmod 640, or 600)";
+  std::vector<std::string> expected{"the configuration file " + file.string() + advice,
+                                    "the password file of module 'a' " + open.string() + advice,
+                                    "the password file of module 'c'" + advice};
+  if (root) {
+    expected.push_back("the password file of module 'e' " + otherGroup.string() + advice);
+  }
+  EXPECT_EQ(loaded.warnings, expected);
 }
 
 TEST_F(ConfigTest, AReloadThatFailsKeepsTheConfigurationInForce) {
