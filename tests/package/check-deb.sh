@@ -98,6 +98,7 @@ if [ -n "$exporter_deb" ]; then
   holds "$exporter_deb" usr/bin/qx40-exporter usr/share/man/man1/qx40-exporter.1.gz \
     usr/lib/systemd/system/qx40-exporter.service usr/lib/sysusers.d/qx40-exporter.conf \
     etc/qx40-exporter/qx40-exporter.yml usr/share/doc/qx40-exporter/examples/qx40-alerts.yml \
+    usr/share/doc/qx40-exporter/examples/qx40-site.json \
     usr/share/lintian/overrides/qx40-exporter \
     usr/share/doc/qx40-exporter/copyright usr/share/doc/qx40-exporter/changelog.gz
   # The example configuration names where passwords are: not for other users' eyes.
