@@ -198,6 +198,65 @@ TEST_F(ConfigTest, ACallersOwnModuleKeysAreReadAndCheckedWithTheOthers) {
   }
 }
 
+// A program with a block of its own beside modules: reads it with a table of the same kind,
+// password keys and all, and its errors name the block.
+TEST_F(ConfigTest, AnotherBlockIsReadWithATableOfItsOwn) {
+  struct Broker {
+    std::string url = "mqtt://127.0.0.1:1883";
+    module_config::PasswordSource password;
+  };
+  struct Bridge {
+    std::map<std::string, module_config::ModuleConfig, std::less<>> modules;
+    Broker broker;
+  };
+  std::vector<std::string> warnings;
+  const auto read = [&](const std::string &yaml) {
+    const fs::path file = write(yaml);
+    const module_config::ModulesOrigin origin{file, testEnvironment};
+    module_config::KeyTable<Broker> brokerKeys{
+        {"broker", "an mqtt:// URL", false,
+         [](const module_config::KeyValue &value, Broker &broker) { broker.url = value.text(); }}};
+    const auto password = module_config::within(&Broker::password, module_config::passwordKeys());
+    brokerKeys.insert(brokerKeys.end(), password.begin(), password.end());
+    const module_config::KeyTable<Bridge> keys{
+        {"modules", "a map from module names to their settings", true,
+         [&](const module_config::KeyValue &value, Bridge &bridge) {
+           bridge.modules = module_config::readModules(value.node(), origin, warnings);
+         }},
+        {"mqtt", "a map of the broker's settings", false,
+         [&](const module_config::KeyValue &value, Bridge &bridge) {
+           module_config::readKeys(brokerKeys, value.node(), value.inside(), bridge.broker);
+         }},
+    };
+    Bridge bridge;
+    module_config::readKeys(keys, YAML::LoadFile(file.string()),
+                            module_config::Place(file.string()), bridge);
+    return bridge;
+  };
+  const auto bridge =
+      read("modules: {a: {address: x, password_env: BOILER_PW}}\n"
+           "mqtt: {broker: 'mqtt://broker.example:1883', password_file: boiler.pw}\n");
+  EXPECT_EQ(bridge.broker.url, "mqtt://broker.example:1883");
+  EXPECT_EQ(bridge.broker.password.file, "boiler.pw");
+  EXPECT_EQ(bridge.modules.at("a").password, "from-the-environment");
+  EXPECT_EQ(read("modules: {}\n").broker.url, "mqtt://127.0.0.1:1883");
+
+  const std::string file = (dir_.path() / "exporter.yml").string();
+  try {
+    read("modules: {}\nmqtt: {brocker: x}\n");
+    ADD_FAILURE() << "accepted";
+  } catch (const module_config::ConfigError &error) {
+    EXPECT_EQ(error.what(), file + ": mqtt: unknown key 'brocker' (known: broker, password_file, "
+                                   "password_env)");
+  }
+  try {
+    read("modules: {}\nmqt: {}\n");
+    ADD_FAILURE() << "accepted";
+  } catch (const module_config::ConfigError &error) {
+    EXPECT_EQ(error.what(), file + ": unknown key 'mqt' (known: modules, mqtt)");
+  }
+}
+
 // A password pasted into the wrong key, which no output may repeat.
 constexpr std::string_view kPastedSecret = "Xk9+pelto!";
 
