@@ -1,4 +1,5 @@
 // The configuration file: what loads, what does not and why, and what a reload keeps.
+#include "current_environment.h"
 #include "exporter/config_source.h"
 #include "exporter/duration_text.h"
 #include "exporter/exporter_config.h"
@@ -6,6 +7,7 @@
 #include "exporter/small_file.h"
 #include "running_exporter.h"
 #include "scratch_dir.h"
+#include "sim_process.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -342,6 +344,18 @@ TEST_F(ConfigTest, OperatorMistakesAreToldPlainlyAndNeverRepeatASecret) {
     EXPECT_TRUE(line.starts_with("reload failed, keeping the previous configuration: ")) << line;
     EXPECT_EQ(line.find(kPastedSecret), std::string::npos) << line;
   }
+
+  // And at start: the program's one line, and its exit status for a configuration.
+  const testsupport::ScratchDir scratch;
+  const auto run =
+      testsupport::runToEnd(QX40_EXPORTER_PATH, {"--config.file=" + exporter.configFile().string()},
+                            testsupport::currentEnvironment(), "", scratch.path());
+  EXPECT_EQ(run.exitStatus, 78);
+  EXPECT_NE(run.standardError.find("password_env names a variable that is not set"),
+            std::string::npos)
+      << run.standardError;
+  EXPECT_EQ(run.standardError.find(kPastedSecret), std::string::npos) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "");
 }
 
 TEST_F(ConfigTest, AConfigurationFileThatCannotBeReadSaysWhy) {
