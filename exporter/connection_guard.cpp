@@ -56,7 +56,8 @@ ConnectionGuard::~ConnectionGuard() {
 
 bool ConnectionGuard::admit() {
   const std::lock_guard lock(mutex_);
-  if (open_.size() < connections_) {
+  // A connection cut is as good as closed: its thread is on the way out.
+  if (open_.size() - cut_ < connections_) {
     return true;
   }
   turnAwayLocked(TurnedAway::overLimit, Clock::now());
@@ -70,7 +71,8 @@ void ConnectionGuard::opened(const void *connection, int fd) {
 
 void ConnectionGuard::requestIn(const void *connection) {
   const std::lock_guard lock(mutex_);
-  if (const auto found = open_.find(connection); found != open_.end()) {
+  if (const auto found = open_.find(connection);
+      found != open_.end() && found->second.phase != Phase::cut) {
     Watched &each = found->second;
     each.phase = Phase::serving;
     // What came after this is the next request, even while this one is answered.
@@ -80,7 +82,8 @@ void ConnectionGuard::requestIn(const void *connection) {
 
 void ConnectionGuard::answered(const void *connection) {
   const std::lock_guard lock(mutex_);
-  if (const auto found = open_.find(connection); found != open_.end()) {
+  if (const auto found = open_.find(connection);
+      found != open_.end() && found->second.phase != Phase::cut) {
     Watched &each = found->second;
     const auto bytes = bytesReceived(each.fd);
     if (bytes && *bytes == each.bytesIn) {
@@ -96,7 +99,10 @@ void ConnectionGuard::answered(const void *connection) {
 void ConnectionGuard::closed(const void *connection) {
   // libmicrohttpd closes the socket after this, so it is never shut down once reused.
   const std::lock_guard lock(mutex_);
-  open_.erase(connection);
+  if (const auto found = open_.find(connection); found != open_.end()) {
+    cut_ -= found->second.phase == Phase::cut ? 1 : 0;
+    open_.erase(found);
+  }
 }
 
 // Looks often enough that a late connection goes within a tenth of the deadline past it.
@@ -126,6 +132,7 @@ void ConnectionGuard::checkLocked(Watched &each, Clock::time_point now) {
     // sees the end of the stream and closes the connection.
     turnAwayLocked(TurnedAway::slowRequest, now);
     each.phase = Phase::cut;
+    ++cut_;
     ::shutdown(each.fd, SHUT_RDWR);
   }
 }

@@ -61,6 +61,7 @@ private:
   std::condition_variable stop_;
   bool stopping_ = false;
   std::unordered_map<const void *, Watched> open_;
+  std::size_t cut_ = 0; // of those open, the ones shut down and closing
   std::array<std::uint64_t, 2> unlogged_{};
   Clock::time_point nextLog_{};
   std::thread watcher_;

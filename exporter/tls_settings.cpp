@@ -1,39 +1,23 @@
 #include "exporter/tls_settings.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include "exporter/small_file.h"
+
 #include <gnutls/gnutls.h>
-#include <unistd.h>
 
 namespace exporter {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The whole file, or the reason it cannot be read, as the system says it.
+// The whole file, or the reason it cannot be read.
 std::string readFile(const fs::path &file, std::string_view key, const fs::path &config) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string text;
-  int error = fd < 0 ? errno : 0;
-  for (char buffer[8192]; error == 0;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno != EINTR) {
-      error = errno;
-    } else if (got == 0) {
-      break;
-    } else if (got > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  if (fd >= 0) {
-    ::close(fd);
-  }
-  if (error != 0) {
+  constexpr std::size_t kLargestFile = 1024 * 1024; // far more than any chain of certificates
+  module_config::SmallFile read = module_config::readSmallFile(file, kLargestFile);
+  if (!read.bytes) {
     throw WebConfigError(config.string() + ": tls_server_config: " + std::string(key) + " " +
-                         file.string() + " cannot be read: " + std::strerror(error));
+                         file.string() + " cannot be read: " + read.problem);
   }
-  return text;
+  return std::move(*read.bytes);
 }
 
 gnutls_datum_t datum(const std::string &text) {

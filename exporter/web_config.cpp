@@ -1,18 +1,23 @@
 #include "exporter/web_config.h"
 
 #include "device/ascii_text.h"
+#include "exporter/config_files.h"
+#include "exporter/key_table.h"
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <yaml-cpp/yaml.h>
 
 namespace exporter {
 namespace {
 
 namespace fs = std::filesystem;
+using module_config::inQuotes;
+using module_config::Key;
+using module_config::KeyTable;
+using module_config::KeyValue;
+using module_config::Place;
 
-// The toolkit's keys that this program refuses rather than ignores.
+// The toolkit's keys that this program refuses by name rather than ignores.
 constexpr std::array<std::string_view, 5> kUnsupported{
     "cipher_suites", "curve_preferences", "prefer_server_cipher_suites", "client_allowed_sans",
     "http2"};
@@ -45,93 +50,114 @@ const std::array<HeaderRule, 5> kHeaders{{
     {"Content-Security-Policy", {}},
 }};
 
-std::string inQuotes(std::string_view text) {
-  std::string quoted = "'";
-  quoted += text;
-  quoted += '\'';
-  return quoted;
+std::string listed(const auto &names) {
+  std::string list;
+  for (const std::string_view name : names) {
+    list += list.empty() ? "" : ", ";
+    list += name;
+  }
+  return list;
 }
 
-template <typename Table> std::string namesOf(const Table &table) {
-  std::string names;
-  for (const auto &entry : table) {
-    if (!names.empty()) {
-      names += ", ";
-    }
-    if constexpr (requires { entry.first; }) {
-      names += entry.first;
-    } else if constexpr (requires { entry.name; }) {
-      names += entry.name;
-    } else {
-      names += entry;
-    }
+template <typename Table> std::string oneOf(const Table &table) {
+  std::vector<std::string_view> names;
+  for (const auto &[name, meaning] : table) {
+    names.push_back(name);
   }
-  return names;
+  return "one of " + listed(names);
 }
 
-class Reader {
-public:
-  explicit Reader(const fs::path &file) : file_(file) {}
-
-  [[noreturn]] void fail(std::string_view reason) const {
-    throw WebConfigError(file_.string() + ": " + std::string(reason));
-  }
-
-  std::string scalar(const YAML::Node &value, std::string_view key) const {
-    if (!value.IsScalar() || value.Scalar().empty()) {
-      fail(std::string(key) + " wants a single non-empty value");
-    }
-    return value.Scalar();
-  }
-
-  fs::path path(const YAML::Node &value, std::string_view key) const {
-    const fs::path named = scalar(value, key);
-    return named.is_absolute() ? named : file_.parent_path() / named;
-  }
-
-  template <typename Table>
-  auto choice(const YAML::Node &value, std::string_view key, const Table &table) const {
-    const std::string text = scalar(value, key);
-    for (const auto &[name, meaning] : table) {
-      if (name == text) {
-        return meaning;
-      }
-    }
-    fail(std::string(key) + " " + inQuotes(text) + " is not one of " + namesOf(table));
-  }
-
-  // Every key of `block` through the table of its keys; a key of no entry is refused.
-  void keys(const YAML::Node &block, std::string_view where,
-            const std::map<std::string_view, std::function<void(const YAML::Node &)>> &table)
-      const {
-    if (block.IsNull()) {
-      return;
-    }
-    if (!block.IsMap()) {
-      fail(std::string(where) + " wants a map of keys");
-    }
-    for (const auto &entry : block) {
-      const std::string key = entry.first.Scalar();
-      const auto found = table.find(key);
-      if (found != table.end()) {
-        found->second(entry.second);
-      } else if (std::ranges::find(kUnsupported, key) != kUnsupported.end()) {
-        fail(std::string(where) + ": " + key + " is not supported by qx40-exporter");
-      } else {
-        std::string known;
-        for (const auto &[name, read] : table) {
-          known += known.empty() ? "" : ", ";
-          known += name;
-        }
-        fail(std::string(where) + ": unknown key " + inQuotes(key) + " (the keys are " + known +
-             ")");
-      }
+template <typename Table> auto choice(const KeyValue &value, const Table &table) {
+  const std::string &text = value.text();
+  for (const auto &[name, meaning] : table) {
+    if (name == text) {
+      return meaning;
     }
   }
+  value.refuse();
+}
 
-private:
-  const fs::path &file_;
+// A map that may be left empty (a key with no value).
+bool given(const YAML::Node &block) {
+  return block && !block.IsNull();
+}
+
+// The keys of the toolkit's that this program does not take are refused by name.
+void refuseUnsupported(const YAML::Node &block, const Place &place) {
+  if (!block.IsMap()) {
+    return; // the key table says what is wrong
+  }
+  for (const auto &entry : block) {
+    const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : std::string();
+    if (std::ranges::find(kUnsupported, key) != kUnsupported.end()) {
+      place.fail(key + " is not supported by qx40-exporter");
+    }
+  }
+}
+
+// Where the files named in the web configuration are: beside it, unless a path says otherwise.
+struct TlsReading {
+  fs::path directory;
+  TlsServerConfig config;
 };
+
+fs::path besideConfig(const KeyValue &value, const fs::path &directory) {
+  const fs::path named = value.text();
+  return named.is_absolute() ? named : directory / named;
+}
+
+const KeyTable<TlsReading> kTlsKeys{
+    {"cert_file", "a file name",  false,
+     [](const KeyValue &value, TlsReading &tls) {
+       tls.config.certFile = besideConfig(value, tls.directory);
+     }},
+    {"key_file", "a file name", false,
+     [](const KeyValue &value, TlsReading &tls) {
+       tls.config.keyFile = besideConfig(value, tls.directory);
+     }},
+    {"client_auth_type", oneOf(kClientAuths), false,
+     [](const KeyValue &value, TlsReading &tls) {
+       tls.config.clientAuth = choice(value, kClientAuths);
+     }},
+    {"client_ca_file", "a file name", false,
+     [](const KeyValue &value, TlsReading &tls) {
+       tls.config.clientCaFile = besideConfig(value, tls.directory);
+     }},
+    {"min_version", oneOf(kVersions), false,
+     [](const KeyValue &value, TlsReading &tls) {
+       tls.config.minVersion = choice(value, kVersions);
+     }},
+    {"max_version", oneOf(kVersions), false,
+     [](const KeyValue &value, TlsReading &tls) {
+       tls.config.maxVersion = choice(value, kVersions);
+     }},
+};
+
+std::optional<TlsServerConfig> readTls(const KeyValue &value, const fs::path &directory) {
+  if (!given(value.node())) {
+    return std::nullopt;
+  }
+  const Place place = value.inside();
+  refuseUnsupported(value.node(), place);
+  TlsReading tls{directory, {}};
+  module_config::readKeys(kTlsKeys, value.node(), place, tls);
+  const bool cert = !tls.config.certFile.empty();
+  const bool key = !tls.config.keyFile.empty();
+  if (cert != key) {
+    place.fail(std::string("missing ") + (cert ? "key_file" : "cert_file"));
+  }
+  if (!tls.config.clientCaFile.empty() && tls.config.clientAuth == ClientAuth::none) {
+    place.fail("client_ca_file is given, but client_auth_type asks for no client certificate");
+  }
+  // promtool takes it, but it would leave no version to speak.
+  if (tls.config.maxVersion < tls.config.minVersion) {
+    place.fail("max_version is below min_version");
+  }
+  if (!cert) {
+    return std::nullopt; // an empty block: plain HTTP
+  }
+  return tls.config;
+}
 
 // As htpasswd -B writes it: $2y$ (or $2a$, $2b$), a cost of 04 to 31, and 53 characters.
 bool looksLikeBcrypt(std::string_view hash) {
@@ -148,125 +174,86 @@ bool looksLikeBcrypt(std::string_view hash) {
          });
 }
 
-TlsServerConfig readTls(const Reader &reader, const YAML::Node &block, bool &given) {
-  TlsServerConfig tls;
-  bool cert = false;
-  bool key = false;
-  reader.keys(block, "tls_server_config",
-              {{"cert_file",
-                [&](const YAML::Node &value) {
-                  tls.certFile = reader.path(value, "cert_file");
-                  cert = true;
-                }},
-               {"key_file",
-                [&](const YAML::Node &value) {
-                  tls.keyFile = reader.path(value, "key_file");
-                  key = true;
-                }},
-               {"client_auth_type",
-                [&](const YAML::Node &value) {
-                  tls.clientAuth = reader.choice(value, "client_auth_type", kClientAuths);
-                }},
-               {"client_ca_file",
-                [&](const YAML::Node &value) {
-                  tls.clientCaFile = reader.path(value, "client_ca_file");
-                }},
-               {"min_version",
-                [&](const YAML::Node &value) {
-                  tls.minVersion = reader.choice(value, "min_version", kVersions);
-                }},
-               {"max_version", [&](const YAML::Node &value) {
-                  tls.maxVersion = reader.choice(value, "max_version", kVersions);
-                }}});
-  given = cert || key;
-  if (cert != key) {
-    reader.fail(std::string("tls_server_config: missing ") + (cert ? "key_file" : "cert_file"));
+void readUsers(const KeyValue &value, WebConfig &config) {
+  if (!given(value.node())) {
+    return;
   }
-  if (!tls.clientCaFile.empty() && tls.clientAuth == ClientAuth::none) {
-    reader.fail("tls_server_config: client_ca_file is given, but client_auth_type asks for no "
-                "client certificate");
+  if (!value.node().IsMap()) {
+    value.fail("wants a map of user names to bcrypt hashes");
   }
-  return tls;
+  for (const auto &entry : value.node()) {
+    const std::string user = entry.first.Scalar();
+    const YAML::Node &hash = entry.second;
+    if (!hash.IsScalar() || !looksLikeBcrypt(hash.Scalar())) {
+      value.inside().fail("the hash of user " + inQuotes(user) +
+                          " is not a bcrypt hash as htpasswd -B writes it");
+    }
+    config.users.insert_or_assign(user, hash.Scalar());
+  }
 }
 
-std::vector<std::pair<std::string, std::string>> readHeaders(const Reader &reader,
-                                                             const YAML::Node &block) {
-  std::vector<std::pair<std::string, std::string>> headers;
-  if (block.IsNull()) {
-    return headers;
+void readHeaders(const KeyValue &value, WebConfig &config) {
+  if (!given(value.node())) {
+    return;
   }
-  if (!block.IsMap()) {
-    reader.fail("http_server_config: headers wants a map of header names to values");
+  if (!value.node().IsMap()) {
+    value.fail("wants a map of header names to values");
   }
-  for (const auto &entry : block) {
+  for (const auto &entry : value.node()) {
     const std::string name = entry.first.Scalar();
     const auto rule = std::ranges::find(kHeaders, name, &HeaderRule::name);
     if (rule == kHeaders.end()) {
-      reader.fail("http_server_config: header " + inQuotes(name) + " cannot be set (these can: " +
-                  namesOf(kHeaders) + ")");
+      std::vector<std::string_view> names;
+      for (const HeaderRule &each : kHeaders) {
+        names.push_back(each.name);
+      }
+      value.inside().fail("header " + inQuotes(name) + " cannot be set (these can: " +
+                          listed(names) + ")");
     }
-    const std::string value = reader.scalar(entry.second, name);
-    if (!rule->values.empty() && std::ranges::find(rule->values, value) == rule->values.end()) {
-      reader.fail("http_server_config: header " + name + " takes " + namesOf(rule->values) +
-                  ", not " + inQuotes(value));
+    if (!entry.second.IsScalar() ||
+        (!rule->values.empty() && std::ranges::find(rule->values, entry.second.Scalar()) ==
+                                      rule->values.end())) {
+      value.inside().fail("header " + name + " takes " +
+                          (rule->values.empty() ? std::string("a value") : listed(rule->values)));
     }
-    headers.emplace_back(name, value);
+    config.headers.emplace_back(name, entry.second.Scalar());
   }
-  return headers;
 }
+
+const KeyTable<WebConfig> kHttpKeys{
+    {"headers", "a map of header names to values", false, readHeaders},
+};
 
 } // namespace
 
 WebConfig loadWebConfig(const fs::path &file) {
-  const Reader reader(file);
-  YAML::Node root;
   try {
-    root = YAML::LoadFile(file.string());
-  } catch (const YAML::BadFile &) {
-    reader.fail("cannot be read");
-  } catch (const YAML::Exception &error) {
-    reader.fail("not YAML: " + error.msg + " (line " + std::to_string(error.mark.line + 1) + ")");
+    const YAML::Node root = module_config::loadYamlFile(file);
+    const Place place(file.string());
+    WebConfig config;
+    if (!given(root)) {
+      return config;
+    }
+    const fs::path directory = file.parent_path();
+    const KeyTable<WebConfig> keys{
+        {"tls_server_config", "a map of TLS settings", false,
+         [&](const KeyValue &value, WebConfig &target) {
+           target.tls = readTls(value, directory);
+         }},
+        {"basic_auth_users", "a map of user names to bcrypt hashes", false, readUsers},
+        {"http_server_config", "a map of HTTP settings", false,
+         [](const KeyValue &value, WebConfig &target) {
+           if (given(value.node())) {
+             refuseUnsupported(value.node(), value.inside());
+             module_config::readKeys(kHttpKeys, value.node(), value.inside(), target);
+           }
+         }},
+    };
+    module_config::readKeys(keys, root, place, config);
+    return config;
+  } catch (const module_config::ConfigError &error) {
+    throw WebConfigError(error.what());
   }
-  WebConfig config;
-  reader.keys(
-      root, "the web configuration",
-      {{"tls_server_config",
-        [&](const YAML::Node &block) {
-          bool given = false;
-          TlsServerConfig tls = readTls(reader, block, given);
-          if (given) {
-            config.tls = std::move(tls);
-          }
-        }},
-       {"basic_auth_users",
-        [&](const YAML::Node &block) {
-          if (block.IsNull()) {
-            return;
-          }
-          if (!block.IsMap()) {
-            reader.fail("basic_auth_users wants a map of user names to bcrypt hashes");
-          }
-          for (const auto &entry : block) {
-            const std::string user = entry.first.Scalar();
-            const YAML::Node &hash = entry.second;
-            if (!hash.IsScalar() || !looksLikeBcrypt(hash.Scalar())) {
-              reader.fail("basic_auth_users: the hash of user " + inQuotes(user) +
-                          " is not a bcrypt hash as htpasswd -B writes it");
-            }
-            config.users.insert_or_assign(user, hash.Scalar());
-          }
-        }},
-       {"http_server_config", [&](const YAML::Node &block) {
-          reader.keys(block, "http_server_config",
-                      {{"headers", [&](const YAML::Node &headers) {
-                          config.headers = readHeaders(reader, headers);
-                        }}});
-        }}});
-  // promtool takes it, but it would leave no version to speak.
-  if (config.tls && config.tls->maxVersion < config.tls->minVersion) {
-    reader.fail("tls_server_config: max_version is below min_version");
-  }
-  return config;
 }
 
 } // namespace exporter
