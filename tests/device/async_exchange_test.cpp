@@ -12,6 +12,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/read_until.hpp>
 #include <asio/write.hpp>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
@@ -104,19 +105,25 @@ TEST(AsyncExchange, StalledModuleDelaysNoOther) {
   EXPECT_EQ(slowOutcome.lines, std::nullopt);
 }
 
-TEST(AsyncExchange, DeadlineEndsTheWholeExchange) {
-  const ts::ScriptedServer stalled(stallingScript(), {.deadline = 40s});
+// An exchange with a module on `port` that never completes a reply ends by its deadline, well
+// before its data wait.
+void expectEndedByDeadline(std::uint16_t port) {
   asio::io_context io;
   device::AsyncStatusExchange exchange(io, kLongWait);
   Outcome outcome;
   const auto started = std::chrono::steady_clock::now();
-  exchange.start(ts::statusUrl(stalled.port()), started + 300ms, outcome.recorder());
+  exchange.start(ts::statusUrl(port), started + 300ms, outcome.recorder());
   io.run();
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, 300ms);
   EXPECT_LT(took, kLongWait);
   EXPECT_EQ(outcome.calls, 1);
   EXPECT_EQ(outcome.lines, std::nullopt);
+}
+
+TEST(AsyncExchange, DeadlineEndsTheWholeExchange) {
+  const ts::ScriptedServer stalled(stallingScript(), {.deadline = 40s});
+  expectEndedByDeadline(stalled.port());
 }
 
 // A cancel at every step, the bytes of the reply received included: done once, with nothing,
@@ -181,18 +188,8 @@ struct FullQueuePort {
 };
 
 TEST(AsyncExchangeConnecting, ConnectInProgressEndsByTheDeadline) {
-  FullQueuePort full;
-  asio::io_context io;
-  device::AsyncStatusExchange exchange(io, kLongWait);
-  Outcome outcome;
-  const auto started = std::chrono::steady_clock::now();
-  exchange.start(ts::statusUrl(full.port()), started + 300ms, outcome.recorder());
-  io.run();
-  const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(took, 300ms);
-  EXPECT_LT(took, kLongWait);
-  EXPECT_EQ(outcome.calls, 1);
-  EXPECT_EQ(outcome.lines, std::nullopt);
+  const FullQueuePort full;
+  expectEndedByDeadline(full.port());
 }
 
 // The connection comes up late, on the system's next try: the request goes then, whole.
@@ -269,6 +266,30 @@ TEST(BlockingExchangeCancel, EndsTheRunningExchangeAndEveryLaterOne) {
 
   EXPECT_FALSE(exchange.getStatusDocument(ts::statusUrl(answering.port()), lines));
   EXPECT_EQ(answering.connections(), 0);
+}
+
+// Whenever it comes, in an exchange or between two, the stream of exchanges ends with false and
+// every later one gives false too; the sanitizer build shows a race on the way.
+TEST(BlockingExchangeCancel, AtAnyMomentOfAStreamOfExchanges) {
+  const ts::ScriptedServer answering({ts::send(ts::httpReply("ok"))}, {.deadline = 40s});
+  const std::string url = ts::statusUrl(answering.port());
+  for (int round = 0; round < 20; ++round) {
+    device::StatusExchange exchange(kLongWait);
+    std::atomic<int> answered{0};
+    std::thread fetching([&] {
+      ReplyLines lines;
+      while (exchange.getStatusDocument(url, lines)) {
+        ++answered;
+      }
+    });
+    while (answered.load() < round) {
+      std::this_thread::yield();
+    }
+    exchange.cancel();
+    fetching.join();
+    ReplyLines lines;
+    EXPECT_FALSE(exchange.getStatusDocument(url, lines));
+  }
 }
 
 } // namespace
