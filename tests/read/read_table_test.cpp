@@ -1,5 +1,6 @@
 // qx40-read's table against a hostile module: nothing a terminal acts on gets through, every
 // input stays on its row, and the size follows the reply's.
+#include "current_environment.h"
 #include "device/reply_lines.h"
 #include "readings/reading_extraction.h"
 #include "scratch_dir.h"
@@ -182,12 +183,7 @@ TEST(ReadTable, NothingATerminalActsOnReachesStandardOutput) {
   const testsupport::ScriptedServer server(
       {testsupport::send(testsupport::httpReply(body)), testsupport::close()});
   const testsupport::ScratchDir scratch;
-  std::vector<std::string> environment;
-  for (auto &entry : testsupport::currentEnvironment()) {
-    if (!entry.starts_with("QX40_PASSWORD=")) {
-      environment.push_back(std::move(entry));
-    }
-  }
+  auto environment = testsupport::currentEnvironmentWithout("QX40_PASSWORD");
   environment.push_back("QX40_PASSWORD=pelto");
   const auto run =
       testsupport::runToEnd(QX40_READ_PATH, {"127.0.0.1", std::to_string(server.port())},
