@@ -1,5 +1,6 @@
 #include "mqtt/async_exchange_standin.h"
 
+#include <asio/executor_work_guard.hpp>
 #include <asio/post.hpp>
 #include <atomic>
 #include <thread>
@@ -26,7 +27,8 @@ void AsyncStatusExchange::start(const std::string &url,
   auto run = std::make_shared<Run>();
   run->done = std::move(done);
   running_ = run;
-  std::thread([this, run, url, deadline, dataWait = dataWait_, &io = io_] {
+  std::thread([this, run, url, deadline, dataWait = dataWait_, &io = io_,
+               work = asio::make_work_guard(io_)] {
     StatusExchange exchange(dataWait);
     ReplyLines lines;
     const bool answered = deadline ? exchange.getStatusDocument(url, lines, *deadline)
