@@ -1,5 +1,6 @@
 #include "read/reading_formats.h"
 #include "read/reading_rows.h"
+#include "text/display_width.h"
 #include "text/terminal_text.h"
 #include "text/utf8_repair.h"
 

@@ -7,6 +7,7 @@
 #include "refusing_port.h"
 #include "scripted_server.h"
 #include "status_url.h"
+#include "waits.h"
 
 #include <array>
 #include <atomic>
@@ -24,9 +25,8 @@ namespace {
 namespace ts = testsupport;
 using namespace std::chrono_literals;
 using device::ReplyLines;
-
-constexpr auto kShortWait = 300ms;
-constexpr auto kLongWait = 20s;
+using ts::kLongWait;
+using ts::kShortWait;
 
 // One exchange over loopback that ends in a given way, on the object given; every server it
 // starts is gone when it returns, so the descriptors left open are the exchange's alone.

@@ -5,6 +5,7 @@
 #include "request_tail.h"
 #include "scripted_server.h"
 #include "status_url.h"
+#include "waits.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -18,11 +19,8 @@ namespace {
 namespace ts = testsupport;
 using namespace std::chrono_literals;
 using device::ReplyLines;
-
-// Long enough that a call which waits it out is caught; the server holds longer than this.
-constexpr auto kLongWait = 20s;
-// For stalls that must fail: short, so the suite stays quick.
-constexpr auto kShortWait = 300ms;
+using ts::kLongWait; // the servers below hold longer than this
+using ts::kShortWait;
 
 const std::string kHead = "HTTP/1.0 200 OK\r\n";
 

@@ -1,22 +1,25 @@
 // qx40-exporter as a service runs it: its command line, its start, SIGHUP and its standard error.
+#include "child_output.h"
 #include "child_process.h"
-#include "http_get.h"
+#include "current_environment.h"
+#include "http_client.h"
 #include "qx40_version.h"
 #include "refusing_port.h"
+#include "running_exporter.h"
 #include "scratch_dir.h"
 #include "scripted_server.h"
 #include "sim_process.h"
+#include "waits.h"
 
-#include <charconv>
-#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <thread>
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using exporter_test::moduleEntry;
+using exporter_test::writeConfig;
 
 constexpr std::string_view kPassword = "Pw-kept-to-itself";
 
@@ -30,75 +33,40 @@ std::vector<std::string> environmentWithPassword() {
 class ExporterProcess {
 public:
   ExporterProcess(const testsupport::ScratchDir &dir, const fs::path &config)
-      : dir_(dir), config_(config),
+      : dir_(dir),
         child_(QX40_EXPORTER_PATH,
                {"--config.file=" + config.string(), "--web.listen-address=127.0.0.1:0"},
                dir.path() / "out.txt", dir.path() / "err.txt", {}, environmentWithPassword()) {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    constexpr std::string_view kReady = "qx40-exporter: listening on 127.0.0.1:";
-    while (port_ == 0 && std::chrono::steady_clock::now() < until && child_.running()) {
-      const std::string err = standardError();
-      if (const auto at = err.find(kReady); at != std::string::npos) {
-        const char *digits = err.data() + at + kReady.size();
-        std::from_chars(digits, err.data() + err.size(), port_);
-      } else {
-        std::this_thread::sleep_for(10ms);
-      }
-    }
-    if (port_ == 0) {
-      throw std::runtime_error("the exporter did not start: " + standardError());
-    }
+    constexpr std::string_view kReady = "qx40-exporter: listening on ";
+    port_ = testsupport::portOfReadyLine(
+        awaitLine([kReady](std::string_view line) { return line.starts_with(kReady); }), kReady);
   }
 
   unsigned short port() const { return port_; }
   std::string standardError() const { return dir_.read("err.txt"); }
   // SIGHUP, then a bounded wait for the line it leads to.
   void reloadBySignal(std::string_view expectedLine) {
-    const std::size_t before = standardError().size();
-    ::kill(pid(), SIGHUP);
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (standardError().find(expectedLine, before) == std::string::npos &&
-           std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(10ms);
-    }
+    const std::size_t before = testsupport::completeLines(errorFile()).size();
+    ::kill(child_.pid(), SIGHUP);
+    awaitLine(
+        [expectedLine](std::string_view line) {
+          return line.find(expectedLine) != std::string_view::npos;
+        },
+        before);
   }
-  int stop() { return child_.stop(10s); }
+  int stop() { return child_.stop(testsupport::kProcessWait); }
 
 private:
-  // The child's id, found by its command line, which names our own scratch configuration.
-  int pid() const {
-    const std::string wanted = "--config.file=" + config_.string();
-    for (const auto &entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      int id = 0;
-      if (std::from_chars(name.data(), name.data() + name.size(), id).ec != std::errc{}) {
-        continue;
-      }
-      std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-      const std::string commandLine{std::istreambuf_iterator<char>(in), {}};
-      if (commandLine.find(wanted + '\0') != std::string::npos) {
-        return id;
-      }
-    }
-    throw std::runtime_error("the exporter's process is not to be found");
+  fs::path errorFile() const { return dir_.path() / "err.txt"; }
+  // The first line of standard error from line `from` on that `wanted` accepts.
+  std::string awaitLine(const std::function<bool(std::string_view)> &wanted, std::size_t from = 0) {
+    return testsupport::waitForLine(child_, errorFile(), "qx40-exporter", wanted, from).back();
   }
 
   const testsupport::ScratchDir &dir_;
-  const fs::path config_;
   testsupport::ChildProcess child_;
   unsigned short port_ = 0;
 };
-
-std::string moduleEntry(std::string_view name, unsigned short port) {
-  return "  " + std::string(name) + ": { address: 127.0.0.1, port: " + std::to_string(port) +
-         ", password_env: QX40_TEST_PASSWORD }\n";
-}
-
-fs::path writeConfig(const testsupport::ScratchDir &dir, const std::string &yaml) {
-  const auto file = dir.write("exporter.yml", yaml);
-  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-  return file;
-}
 
 testsupport::FinishedRun runExporter(const std::vector<std::string> &arguments) {
   const testsupport::ScratchDir scratch;
@@ -163,10 +131,10 @@ TEST(ExporterProcess, SighupReloadsAndAFailureKeepsTheOldConfiguration) {
   const auto config = writeConfig(dir, "modules:\n" + moduleEntry("plant", module.port()) +
                                            moduleEntry("gone", gone.port()));
   ExporterProcess exporter(dir, config);
-  EXPECT_NE(exporter_test::httpRequest(exporter.port(), "GET", "/probe?target=plant")
+  EXPECT_NE(testsupport::httpRequest(exporter.port(), "GET", "/probe?target=plant")
                 .body.find("qx40_probe_success 1\n"),
             std::string::npos);
-  exporter_test::httpRequest(exporter.port(), "GET", "/probe?target=gone");
+  testsupport::httpRequest(exporter.port(), "GET", "/probe?target=gone");
 
   writeConfig(dir, "modules: {new: {address: x, password_env: UNSET_IN_THIS_TEST}}\n");
   exporter.reloadBySignal("reload failed");
@@ -177,15 +145,15 @@ TEST(ExporterProcess, SighupReloadsAndAFailureKeepsTheOldConfiguration) {
           "which is not set\n"),
       std::string::npos)
       << exporter.standardError();
-  const auto page = exporter_test::httpRequest(exporter.port(), "GET", "/").body;
+  const auto page = testsupport::httpRequest(exporter.port(), "GET", "/").body;
   EXPECT_NE(page.find(">plant<"), std::string::npos);
-  EXPECT_NE(exporter_test::httpRequest(exporter.port(), "GET", "/metrics")
+  EXPECT_NE(testsupport::httpRequest(exporter.port(), "GET", "/metrics")
                 .body.find("qx40_exporter_config_last_reload_successful 0\n"),
             std::string::npos);
 
   writeConfig(dir, "modules:\n" + moduleEntry("new", gone.port()));
   exporter.reloadBySignal("configuration reloaded");
-  EXPECT_NE(exporter_test::httpRequest(exporter.port(), "GET", "/").body.find(">new<"),
+  EXPECT_NE(testsupport::httpRequest(exporter.port(), "GET", "/").body.find(">new<"),
             std::string::npos);
   EXPECT_EQ(exporter.stop(), 0) << "SIGTERM ends it cleanly";
   EXPECT_EQ(exporter.standardError().find(kPassword), std::string::npos)

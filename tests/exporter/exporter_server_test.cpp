@@ -145,7 +145,7 @@ TEST(ExporterServer, TheOtherEndpoints) {
   const auto reloadByGet = exporter.get("/-/reload");
   EXPECT_EQ(reloadByGet.status, 405);
   EXPECT_EQ(reloadByGet.header("Allow"), "POST");
-  EXPECT_EQ(exporter_test::httpRequest(exporter.port(), "DELETE", "/").status, 405);
+  EXPECT_EQ(testsupport::httpRequest(exporter.port(), "DELETE", "/").status, 405);
 }
 
 TEST(ExporterServer, AReloadWithABrokenFileKeepsTheOldConfiguration) {

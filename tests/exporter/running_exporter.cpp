@@ -1,5 +1,6 @@
 #include "running_exporter.h"
 
+#include "current_environment.h"
 #include "sim_process.h"
 
 #include <charconv>
@@ -7,9 +8,7 @@
 namespace exporter_test {
 
 RunningExporter::RunningExporter(const std::string &yaml, exporter::EnvironmentLookup environment) {
-  dir_.write("exporter.yml", yaml);
-  std::filesystem::permissions(configFile(), std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_write);
+  writeConfig(dir_, yaml);
   const auto log = [this](std::string_view line) {
     const std::lock_guard lock(logMutex_);
     log_.emplace_back(line);
@@ -33,6 +32,13 @@ RunningExporter::~RunningExporter() = default;
 std::vector<std::string> RunningExporter::logLines() const {
   const std::lock_guard lock(logMutex_);
   return log_;
+}
+
+std::filesystem::path writeConfig(const testsupport::ScratchDir &dir, const std::string &yaml) {
+  const auto file = dir.write("exporter.yml", yaml);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  return file;
 }
 
 std::string moduleEntry(std::string_view name, unsigned short port, std::string_view passwordSource,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http_get.h"
+#include "http_client.h"
 #include "scratch_dir.h"
 #include "exporter/config_source.h"
 #include "exporter/exporter_service.h"
@@ -25,10 +25,13 @@ public:
   std::filesystem::path configFile() const { return dir_.path() / "exporter.yml"; }
   unsigned short port() const { return port_; }
 
-  HttpReply get(std::string_view target, const std::vector<std::string> &headers = {}) const {
-    return httpRequest(port_, "GET", target, headers);
+  testsupport::HttpReply get(std::string_view target,
+                             const std::vector<std::string> &headers = {}) const {
+    return testsupport::httpRequest(port_, "GET", target, headers);
   }
-  HttpReply post(std::string_view target) const { return httpRequest(port_, "POST", target); }
+  testsupport::HttpReply post(std::string_view target) const {
+    return testsupport::httpRequest(port_, "POST", target);
+  }
   std::vector<std::string> logLines() const;
 
 private:
@@ -40,6 +43,9 @@ private:
   std::unique_ptr<exporter::HttpServer> server_;
   unsigned short port_ = 0;
 };
+
+// Writes `yaml` as exporter.yml in `dir`, readable by its owner alone, and returns its path.
+std::filesystem::path writeConfig(const testsupport::ScratchDir &dir, const std::string &yaml);
 
 // A configuration entry for a module on 127.0.0.1:port with the given password source and
 // timeout, in flow style.

@@ -1,24 +1,23 @@
 #include "device/status_exchange.h"
+#include "http_client.h"
 #include "http_servers.h"
-#include "plain_fetch.h"
 #include "plain_lines.h"
 #include "program_lookup.h"
 #include "scratch_dir.h"
 #include "status_document.h"
 #include "status_url.h"
+#include "waits.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
-using namespace std::chrono_literals;
 using device::ReplyLines;
 
 // Far longer than the ctest limit of these tests: a client that waits for a kept-open
 // connection to close, or for a wait to expire, fails by that limit instead of passing late.
-constexpr auto kDataWait = 20s;
+using testsupport::kLongWait;
 const std::string kPassword = "pelto";
 const std::string kMissingTarget = "/no_such_state.xml?pw=" + kPassword;
 
@@ -46,17 +45,18 @@ protected:
 TEST_P(RealServer, ServesTheStatusDocument) {
   ReplyLines lines{"left from before"};
   ASSERT_TRUE(
-      device::getStatusDocument(testsupport::statusUrl(server_.port, kPassword), lines, kDataWait));
+      device::getStatusDocument(testsupport::statusUrl(server_.port, kPassword), lines, kLongWait));
   EXPECT_EQ(lines, testsupport::plainReplyLines(document_));
 }
 
 TEST_P(RealServer, WrongPathGivesTheServersNotFoundBody) {
-  const interop::PlainReply plain = interop::plainFetch(server_.port, kMissingTarget);
-  ASSERT_NE(plain.head.find(" 404 "), std::string::npos) << plain.head;
+  // A second opinion on the page: a bare HTTP/1.0 request, its body as the server sent it.
+  const auto plain = testsupport::httpRequest(server_.port, "GET", kMissingTarget, {}, "HTTP/1.0");
+  ASSERT_EQ(plain.status, 404) << plain.head;
 
   ReplyLines lines{"left from before"};
   ASSERT_TRUE(device::getStatusDocument(
-      "http://127.0.0.1:" + std::to_string(server_.port) + kMissingTarget, lines, kDataWait));
+      "http://127.0.0.1:" + std::to_string(server_.port) + kMissingTarget, lines, kLongWait));
   EXPECT_EQ(lines, testsupport::plainReplyLines(plain.body));
   EXPECT_NE(device::replyText(lines).find("404"), std::string::npos);
 }

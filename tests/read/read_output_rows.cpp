@@ -1,5 +1,6 @@
 #include "read_output_rows.h"
 
+#include "current_environment.h"
 #include "sim_process.h"
 
 #include <charconv>

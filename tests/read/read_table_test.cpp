@@ -1,5 +1,6 @@
 // qx40-read's table against a hostile module: nothing a terminal acts on gets through, every
 // input stays on its row, and the size follows the reply's.
+#include "current_environment.h"
 #include "device/reply_lines.h"
 #include "readings/reading_extraction.h"
 #include "scratch_dir.h"
@@ -34,14 +35,19 @@ std::string digitalInput(int number, std::string_view name, std::string_view val
          "</Value>\n</" + tag + ">\n";
 }
 
-// Every byte a terminal acts on: C0 controls but the table's own line ends, DEL, and C1
-// controls, which UTF-8 writes as C2 80 to C2 9F.
+// Every byte a terminal acts on: C0 controls but the table's own line ends, DEL, C1 controls,
+// which UTF-8 writes as C2 80 to C2 9F, and the bidi embeddings, overrides and isolates, E2 80
+// AA to E2 80 AE and E2 81 A6 to E2 81 A9.
 bool safeForATerminal(std::string_view table) {
+  const auto byte = [&](std::size_t at) {
+    return at < table.size() ? static_cast<unsigned char>(table[at]) : 0;
+  };
   for (std::size_t at = 0; at < table.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(table[at]);
-    const bool c1 =
-        byte == 0xC2 && at + 1 < table.size() && static_cast<unsigned char>(table[at + 1]) <= 0x9F;
-    if ((byte < 0x20 && byte != '\n') || byte == 0x7F || c1) {
+    const bool c1 = byte(at) == 0xC2 && byte(at + 1) <= 0x9F;
+    const bool bidi = byte(at) == 0xE2 &&
+                      ((byte(at + 1) == 0x80 && byte(at + 2) >= 0xAA && byte(at + 2) <= 0xAE) ||
+                       (byte(at + 1) == 0x81 && byte(at + 2) >= 0xA6 && byte(at + 2) <= 0xA9));
+    if ((byte(at) < 0x20 && byte(at) != '\n') || byte(at) == 0x7F || c1 || bidi) {
       return false;
     }
   }
@@ -82,6 +88,13 @@ const ShownCase kShownCases[] = {
      "31m"},
     {"TabAndLineBreaks", "a\tb\nc\rd", "a\\tb\\r\\nc\\r\\nd"},
     {"BackslashBeforeWhatLooksLikeAnEscape", "C:\\x1b\\n", "C:\\\\x1b\\\\n"},
+    // The Trojan Source trick: the count after the name would show reversed.
+    {"RightToLeftOverride", "Pump\u202E", "Pump\\u202e"},
+    {"EmbeddingsAndOverrides", "\u202A\u202B\u202C\u202D\u202E\u202F",
+     "\\u202a\\u202b\\u202c\\u202d\\u202e\u202F"},
+    {"Isolates", "\u2065\u2066\u2067\u2068\u2069\u206A",
+     "\u2065\\u2066\\u2067\\u2068\\u2069\u206A"},
+    {"BackslashBeforeWhatLooksLikeABidiEscape", "\\u202e", "\\\\u202e"},
 };
 
 INSTANTIATE_TEST_SUITE_P(HostileNames, ReadTableShownTest, testing::ValuesIn(kShownCases),
@@ -99,6 +112,40 @@ TEST(ReadTable, ColumnsAlignOnTheColumnsATerminalGives) {
   EXPECT_EQ(lines[2], "digital       2  Cafe\xCC\x81    2");
   EXPECT_EQ(lines[3], "digital       3  \\x1b    3");
 }
+
+struct WidthCase {
+  const char *name;
+  std::string text;
+  std::size_t columns;
+};
+
+class ReadTableWidthTest : public testing::TestWithParam<WidthCase> {};
+
+// The name column is as wide as "Pump" and the text, so a plain "Pump" below it is padded by
+// the columns that the text takes on a terminal.
+TEST_P(ReadTableWidthTest, NameColumnIsAsWideAsATerminalShowsTheText) {
+  const std::string name = "Pump" + GetParam().text;
+  const std::string padding(GetParam().columns, ' ');
+  const auto lines = linesOf(tableOf(digitalInput(1, name, "1") + digitalInput(2, "Pump", "0")));
+  ASSERT_EQ(lines.size(), 33U);
+  EXPECT_EQ(lines[0], "group         n  name" + padding + "  value  count/measure");
+  EXPECT_EQ(lines[1], "digital       1  " + name + "  1");
+  EXPECT_EQ(lines[2], "digital       2  Pump" + padding + "  0");
+}
+
+const WidthCase kWidthCases[] = {
+    {"HighVoltage", "\u26A1", 2},
+    {"CheckMark", "\u2705", 2},
+    {"Rocket", "\U0001F680", 2},
+    {"Thermometer", "\U0001F321", 1},
+    {"ThaiWithVowelAndToneMarks", "\u0E01\u0E35\u0E48", 1},
+    {"DevanagariWithVowelSignAndVirama", "\u0915\u0941\u0938\u094D", 2},
+    {"KanaWithCombiningVoicedMark", "\u304B\u3099", 2},
+    {"ZeroWidthSpaceAndJoiner", "a\u200B\u200Db", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, ReadTableWidthTest, testing::ValuesIn(kWidthCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReadTable, ALongCellMovesOnlyTheRestOfItsOwnRow) {
   const std::string longName(41, 'L');
@@ -136,12 +183,7 @@ TEST(ReadTable, NothingATerminalActsOnReachesStandardOutput) {
   const testsupport::ScriptedServer server(
       {testsupport::send(testsupport::httpReply(body)), testsupport::close()});
   const testsupport::ScratchDir scratch;
-  std::vector<std::string> environment;
-  for (auto &entry : testsupport::currentEnvironment()) {
-    if (!entry.starts_with("QX40_PASSWORD=")) {
-      environment.push_back(std::move(entry));
-    }
-  }
+  auto environment = testsupport::currentEnvironmentWithout("QX40_PASSWORD");
   environment.push_back("QX40_PASSWORD=pelto");
   const auto run =
       testsupport::runToEnd(QX40_READ_PATH, {"127.0.0.1", std::to_string(server.port())},

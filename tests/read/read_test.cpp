@@ -1,6 +1,7 @@
 // qx40-read run as a script runs it: against the simulator and against scripted replies, with
 // its output read back by Python's parsers.
 #include "child_process.h"
+#include "current_environment.h"
 #include "device/command_outcome.h"
 #include "device/status_exchange.h"
 #include "qx40_version.h"
@@ -14,6 +15,7 @@
 #include "read/read_command.h"
 #include "read/read_options.h"
 #include "under_wine.h"
+#include "waits.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,12 +77,7 @@ protected:
   FinishedRun read(const std::vector<std::string> &arguments,
                    const std::optional<std::string> &password = "pelto",
                    const std::string &input = "") const {
-    std::vector<std::string> environment;
-    for (auto &entry : testsupport::currentEnvironment()) {
-      if (!entry.starts_with("QX40_PASSWORD=")) {
-        environment.push_back(std::move(entry));
-      }
-    }
+    auto environment = testsupport::currentEnvironmentWithout("QX40_PASSWORD");
     if (password) {
       environment.push_back("QX40_PASSWORD=" + *password);
     }
@@ -172,7 +169,7 @@ TEST_F(ReadTest, NotFoundPageExitsWith3AndTheReplySize) {
   const std::string address = "127.0.0.1:" + simPort() + "/missing";
   device::ReplyLines lines;
   ASSERT_TRUE(device::getStatusDocument("http://" + address + ":9696/current_state.xml?pw=pelto",
-                                        lines, 5s));
+                                        lines, testsupport::kLongWait));
   const std::string notFoundPage(device::replyText(lines));
   ASSERT_NE(notFoundPage.find("404"), std::string::npos);
 
@@ -277,7 +274,7 @@ class ReadFullOutputTest : public ReadTest, public testing::WithParamInterface<c
 TEST_P(ReadFullOutputTest, ExitsWith74AndSaysWhyWhenStandardOutputIsFull) {
   testsupport::ChildProcess child(QX40_READ_PATH, {GetParam()}, "/dev/full",
                                   scratch_.path() / "stderr.txt");
-  EXPECT_EQ(child.waitForExit(10s), 74);
+  EXPECT_EQ(child.waitForExit(testsupport::kProcessWait), 74);
   const std::string errors = scratch_.read("stderr.txt");
   EXPECT_TRUE(errors.starts_with("qx40-read: cannot write the ")) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;

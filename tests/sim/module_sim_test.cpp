@@ -10,6 +10,7 @@
 #include "sim_process.h"
 #include "sim_record.h"
 #include "under_wine.h"
+#include "waits.h"
 
 #include <algorithm>
 #include <asio/io_context.hpp>
@@ -25,10 +26,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::expectSameColumns;
+using testsupport::kLongWait;
 using testsupport::LoopbackConnection;
 using testsupport::SimProcess;
 
-constexpr auto kDataWait = 5s;
+// For modules that may not answer: one that does not runs it out, one that does answers well
+// within it.
 constexpr auto kShortDataWait = 1s;
 const std::string kStatusTarget = "/current_state.xml?pw=pelto";
 const std::string kStatusRequest = "GET " + kStatusTarget + " HTTP/1.0\r\n\r\n";
@@ -65,7 +68,7 @@ protected:
   // One exchange that must succeed; returns its reply lines.
   device::ReplyLines fetch(const std::string &target = kStatusTarget) const {
     device::ReplyLines lines;
-    EXPECT_TRUE(device::getStatusDocument(url(target), lines, kDataWait));
+    EXPECT_TRUE(device::getStatusDocument(url(target), lines, kLongWait));
     return lines;
   }
 
@@ -156,17 +159,14 @@ bool wholeReply(std::string_view bytes, std::string_view lineEnd) {
   return length && body.size() >= *length;
 }
 
-// A failure bound only: every reply below ends by its framing or by a close.
-constexpr auto kSilence = 5s;
-
 // One reply to one request, read as the mode frames it.
 LoopbackConnection::Received exchangeRaw(LoopbackConnection &connection, const SimMode &mode) {
   connection.send(kStatusRequest);
   if (mode.framing == Framing::untilClose || mode.framing == Framing::bare) {
-    return connection.receiveUntilClose(kSilence);
+    return connection.receiveUntilClose(kLongWait);
   }
   return connection.receive(
-      [&mode](std::string_view bytes) { return wholeReply(bytes, mode.lineEnd); }, kSilence);
+      [&mode](std::string_view bytes) { return wholeReply(bytes, mode.lineEnd); }, kLongWait);
 }
 
 class SimModeTest : public SimTest, public testing::WithParamInterface<SimMode> {};
@@ -197,7 +197,7 @@ TEST_P(SimModeTest, RawReplyIsFramedAsTheModeSays) {
   } else {
     // A framed reply is whole by its framing; the close follows with nothing in between.
     EXPECT_FALSE(reply.closedByPeer);
-    const auto rest = connection.receiveUntilClose(kSilence);
+    const auto rest = connection.receiveUntilClose(kLongWait);
     EXPECT_TRUE(rest.closedByPeer);
     EXPECT_EQ(rest.bytes, "");
   }
@@ -415,7 +415,7 @@ TEST_F(SimTest, KeepOpenAnswersFurtherRequestsOnTheSameConnection) {
   for (int request = 0; request < 2; ++request) {
     connection.send(kStatusRequest);
     const auto reply = connection.receive(
-        [](std::string_view bytes) { return wholeReply(bytes, "\r\n"); }, kSilence);
+        [](std::string_view bytes) { return wholeReply(bytes, "\r\n"); }, kLongWait);
     EXPECT_TRUE(reply.bytes.starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_FALSE(reply.closedByPeer);
   }
@@ -441,7 +441,7 @@ TEST_F(SimTest, ListensOnIpv6Loopback) {
   EXPECT_EQ(sim_->readyLine(), "qx40-sim listening on [::1]:" + std::to_string(sim_->port()));
   device::ReplyLines lines;
   ASSERT_TRUE(device::getStatusDocument(
-      "http://[::1]:" + std::to_string(sim_->port()) + kStatusTarget, lines, kDataWait));
+      "http://[::1]:" + std::to_string(sim_->port()) + kStatusTarget, lines, kLongWait));
   ASSERT_EQ(recorded().size(), 1U);
   expectSameColumns(readings::extractReadings(device::replyText(lines)), recorded().front());
 }
@@ -483,7 +483,7 @@ TEST_F(SimSiteTest, EachModuleServesReadingsOfItsOwnOnItsOwnPort) {
               "qx40-sim listening on 127.0.0.1:" + std::to_string(site_->port(module)));
     ports.insert(site_->port(module));
     device::ReplyLines lines;
-    ASSERT_TRUE(device::getStatusDocument(url(module), lines, kDataWait)) << module;
+    ASSERT_TRUE(device::getStatusDocument(url(module), lines, kLongWait)) << module;
     served.push_back(readings::extractReadings(device::replyText(lines)));
     const auto documents = sim_test::recordedDocuments(recordFile(), module);
     ASSERT_EQ(documents.size(), 1U) << module;
@@ -524,7 +524,7 @@ TEST_P(SimSiteFaultTest, FaultsGoToTheListedModulesAlone) {
     }
     LoopbackConnection connection(site_->port(module));
     connection.send(kStatusRequest);
-    const auto reply = connection.receiveUntilClose(kSilence);
+    const auto reply = connection.receiveUntilClose(kLongWait);
     const auto start = expected == Behaves::bareDocument ? "<?xml" : "HTTP/1.0 200 OK\r\n";
     EXPECT_TRUE(reply.bytes.starts_with(start))
         << "module " << module << ": " << reply.bytes.substr(0, 40);
@@ -561,8 +561,8 @@ TEST_F(SimSiteTest, StalledAndSlowModulesDoNotHoldUpTheOthers) {
 TEST_F(SimSiteTest, HostileNamesGoToTheListedModulesAsTheRecordSays) {
   startSite(2, {"--faulty", "2", "--hostile-names"});
   device::ReplyLines plain, hostile;
-  ASSERT_TRUE(device::getStatusDocument(url(1), plain, kDataWait));
-  ASSERT_TRUE(device::getStatusDocument(url(2), hostile, kDataWait));
+  ASSERT_TRUE(device::getStatusDocument(url(1), plain, kLongWait));
+  ASSERT_TRUE(device::getStatusDocument(url(2), hostile, kLongWait));
   const auto inputs = readings::readInputs(device::replyText(hostile));
   const std::vector<std::string_view> expected{"Door \"A\"", "C:\\pumps\\B", "two\r\nlines",
                                                "Caf\xFF", ""};
@@ -612,7 +612,7 @@ TEST_F(SimTest, HelpAndVersionExitWith74AndSayWhyWhenStandardOutputIsFull) {
   for (const char *option : {"--help", "--version"}) {
     testsupport::ChildProcess child(QX40_SIM_PATH, {option}, "/dev/full",
                                     scratch_.path() / "stderr.txt");
-    EXPECT_EQ(child.waitForExit(10s), 74) << option;
+    EXPECT_EQ(child.waitForExit(testsupport::kProcessWait), 74) << option;
     const std::string errors = scratch_.read("stderr.txt");
     EXPECT_TRUE(errors.starts_with("qx40-sim: cannot write the ")) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;

@@ -1,6 +1,7 @@
 #include "device/status_exchange.h"
 #include "process_usage.h"
 #include "sim_process.h"
+#include "waits.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -8,8 +9,6 @@
 #include <string_view>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int kWarmUpExchanges = 200;
 constexpr int kSoakExchanges = 10000;
@@ -22,7 +21,7 @@ protected:
   // True when the exchange brought a whole status document with the usual number of lines.
   bool exchangeOnce() {
     device::ReplyLines lines;
-    if (!device::getStatusDocument(url_, lines, 20s)) {
+    if (!device::getStatusDocument(url_, lines, testsupport::kLongWait)) {
       return false;
     }
     const std::string_view text = device::replyText(lines);
@@ -40,7 +39,7 @@ protected:
 
 TEST_F(SteadySoak, TenThousandExchangesLeaveNoDescriptorThreadOrMemoryBehind) {
   device::ReplyLines first;
-  ASSERT_TRUE(device::getStatusDocument(url_, first, 20s));
+  ASSERT_TRUE(device::getStatusDocument(url_, first, testsupport::kLongWait));
   documentLines_ = first.size();
   for (int i = 1; i < kWarmUpExchanges; ++i) {
     ASSERT_TRUE(exchangeOnce()) << "warm-up exchange " << i;

@@ -24,7 +24,9 @@ public:
   ChildProcess(const ChildProcess &) = delete;
   ChildProcess &operator=(const ChildProcess &) = delete;
 
-  bool running();
+  // The child's process id, for signalling it.
+  int pid() const;
+  bool running() { return !waitForExit(std::chrono::milliseconds(0)); }
   // The exit status once the child has ended by itself within `wait`; nothing otherwise.
   std::optional<int> waitForExit(std::chrono::milliseconds wait);
   // Asks the child to stop (SIGTERM; Ctrl+Break on Windows), kills it when it has not ended
@@ -37,8 +39,5 @@ private:
   std::unique_ptr<Handle> handle_;
   std::optional<int> exitStatus_;
 };
-
-// This process's environment as "NAME=value" entries.
-std::vector<std::string> currentEnvironment();
 
 } // namespace testsupport

@@ -5,8 +5,6 @@
 #include <sys/wait.h>
 #include <thread>
 
-extern char **environ;
-
 namespace testsupport {
 
 struct ChildProcess::Handle {
@@ -42,8 +40,8 @@ ChildProcess::~ChildProcess() {
   stop(std::chrono::seconds(5));
 }
 
-bool ChildProcess::running() {
-  return !waitForExit(std::chrono::milliseconds(0));
+int ChildProcess::pid() const {
+  return handle_->pid;
 }
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds wait) {
@@ -71,14 +69,6 @@ int ChildProcess::stop(std::chrono::milliseconds wait) {
     }
   }
   return *exitStatus_;
-}
-
-std::vector<std::string> currentEnvironment() {
-  std::vector<std::string> entries;
-  for (char **entry = environ; *entry != nullptr; ++entry) {
-    entries.emplace_back(*entry);
-  }
-  return entries;
 }
 
 } // namespace testsupport

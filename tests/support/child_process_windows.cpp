@@ -121,8 +121,8 @@ ChildProcess::~ChildProcess() {
   CloseHandle(handle_->process.hProcess);
 }
 
-bool ChildProcess::running() {
-  return !waitForExit(std::chrono::milliseconds(0));
+int ChildProcess::pid() const {
+  return static_cast<int>(handle_->process.dwProcessId);
 }
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds wait) {
@@ -146,14 +146,6 @@ int ChildProcess::stop(std::chrono::milliseconds wait) {
     }
   }
   return *exitStatus_;
-}
-
-std::vector<std::string> currentEnvironment() {
-  std::vector<std::string> entries;
-  for (char **entry = _environ; *entry != nullptr; ++entry) {
-    entries.emplace_back(*entry);
-  }
-  return entries;
 }
 
 } // namespace testsupport

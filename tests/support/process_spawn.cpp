@@ -1,11 +1,11 @@
 #include "process_spawn.h"
 
+#include "current_environment.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace testsupport {
 namespace {
@@ -29,15 +29,11 @@ struct SpawnSetup {
   posix_spawn_file_actions_t actions;
 };
 
-// The null-terminated vector of C strings that exec takes, pointing into `words`, then into
-// `more` when there is one.
-std::vector<char *> pointersTo(std::vector<std::string> &words, char **more = nullptr) {
+// The null-terminated vector of C strings that exec takes, pointing into `words`.
+std::vector<char *> pointersTo(std::vector<std::string> &words) {
   std::vector<char *> pointers;
   for (auto &word : words) {
     pointers.push_back(word.data());
-  }
-  for (; more != nullptr && *more != nullptr; ++more) {
-    pointers.push_back(*more);
   }
   pointers.push_back(nullptr);
   return pointers;
@@ -48,8 +44,12 @@ std::vector<char *> pointersTo(std::vector<std::string> &words, char **more = nu
 pid_t spawnProcess(const SpawnPlan &plan) {
   std::vector<std::string> command = plan.command;
   std::vector<std::string> environment = plan.environment;
+  if (plan.keepOwnEnvironment) {
+    const auto own = currentEnvironment();
+    environment.insert(environment.end(), own.begin(), own.end());
+  }
   const auto argv = pointersTo(command);
-  const auto envp = pointersTo(environment, plan.keepOwnEnvironment ? environ : nullptr);
+  const auto envp = pointersTo(environment);
 
   SpawnSetup setup;
   if (plan.ownProcessGroup) {

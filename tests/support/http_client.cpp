@@ -1,12 +1,13 @@
-#include "http_get.h"
+#include "http_client.h"
 
 #include "device/ascii_text.h"
 #include "loopback_connection.h"
+#include "waits.h"
 
 #include <charconv>
-#include <chrono>
+#include <stdexcept>
 
-namespace exporter_test {
+namespace testsupport {
 
 std::string HttpReply::header(std::string_view name) const {
   std::string_view rest = head;
@@ -28,25 +29,32 @@ std::string HttpReply::header(std::string_view name) const {
 }
 
 HttpReply httpRequest(unsigned short port, std::string_view method, std::string_view target,
-                      const std::vector<std::string> &extraHeaders) {
-  testsupport::LoopbackConnection connection(port);
-  std::string request = std::string(method) + " " + std::string(target) +
-                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+                      const std::vector<std::string> &extraHeaders, std::string_view version) {
+  LoopbackConnection connection(port);
+  std::string request = std::string(method) + " " + std::string(target) + " " +
+                        std::string(version) + "\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                        "\r\nConnection: close\r\n";
   for (const std::string &header : extraHeaders) {
     request += header + "\r\n";
   }
   request += "\r\n";
   connection.send(request);
-  const std::string bytes = connection.receiveUntilClose(std::chrono::seconds(20)).bytes;
+  const auto received = connection.receiveUntilClose(kLongWait);
+  if (!received.closedByPeer) {
+    throw std::runtime_error("127.0.0.1:" + std::to_string(port) +
+                             " went silent, the connection open");
+  }
+  const std::string &bytes = received.bytes;
 
   HttpReply reply;
   const std::size_t headEnd = bytes.find("\r\n\r\n");
   reply.head = bytes.substr(0, headEnd);
   reply.body = headEnd == std::string::npos ? std::string() : bytes.substr(headEnd + 4);
-  if (reply.head.starts_with("HTTP/1.1 ") && reply.head.size() >= 12) {
+  // "HTTP/1.x NNN", whichever version the server answers in.
+  if (reply.head.starts_with("HTTP/1.") && reply.head.size() >= 12 && reply.head[8] == ' ') {
     std::from_chars(reply.head.data() + 9, reply.head.data() + 12, reply.status);
   }
   return reply;
 }
 
-} // namespace exporter_test
+} // namespace testsupport
