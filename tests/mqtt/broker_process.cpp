@@ -1,13 +1,11 @@
 #include "broker_process.h"
 
 #include "loopback_socket.h"
-#include "process_spawn.h"
 #include "sim_process.h"
+#include "waits.h"
 
-#include <csignal>
 #include <functional>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
 
 namespace mqtt_test {
@@ -104,26 +102,18 @@ BrokerProcess::BrokerProcess(BrokerOptions options)
               certificates.brokerKey.string() + "\n";
   }
   dir_.write("mosquitto.conf", config);
-  testsupport::SpawnPlan plan;
-  plan.command = {"/usr/sbin/mosquitto", "-c", (dir_.path() / "mosquitto.conf").string()};
-  plan.output = dir_.path() / "broker.log";
-  pid_ = testsupport::spawnProcess(plan);
-  if (!waitForLog("running", 1, 10s)) {
+  child_ = std::make_unique<testsupport::ChildProcess>(
+      "/usr/sbin/mosquitto",
+      std::vector<std::string>{"-c", (dir_.path() / "mosquitto.conf").string()},
+      dir_.path() / "broker.out", dir_.path() / "broker.log");
+  if (!waitForLog("running", 1, testsupport::kProcessWait)) {
     stop();
     throw std::runtime_error("mosquitto did not start: " + log());
   }
 }
 
-BrokerProcess::~BrokerProcess() {
-  stop();
-}
-
 void BrokerProcess::stop() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  child_->stop(testsupport::kProcessWait);
 }
 
 std::string BrokerProcess::log() const {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "child_process.h"
 #include "scratch_dir.h"
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/types.h>
+#include <memory>
 
 namespace mqtt_test {
 
@@ -31,9 +32,6 @@ struct BrokerOptions {
 class BrokerProcess {
 public:
   explicit BrokerProcess(BrokerOptions options = {});
-  ~BrokerProcess();
-  BrokerProcess(const BrokerProcess &) = delete;
-  BrokerProcess &operator=(const BrokerProcess &) = delete;
 
   unsigned short port() const { return port_; }
   unsigned short tlsPort() const { return tlsPort_; }
@@ -46,7 +44,7 @@ private:
   testsupport::ScratchDir dir_;
   unsigned short port_ = 0;
   unsigned short tlsPort_ = 0;
-  pid_t pid_ = -1;
+  std::unique_ptr<testsupport::ChildProcess> child_;
 };
 
 // How often `text` appears in `haystack`.

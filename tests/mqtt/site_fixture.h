@@ -4,6 +4,7 @@
 #include "broker_process.h"
 #include "scratch_dir.h"
 #include "topic_watcher.h"
+#include "waits.h"
 
 #include <chrono>
 #include <filesystem>
@@ -14,7 +15,7 @@ namespace mqtt_test {
 using namespace std::chrono_literals;
 
 // How long a test waits for anything the bridge or the broker does.
-inline constexpr std::chrono::milliseconds kEventWait = 20s;
+inline constexpr std::chrono::milliseconds kEventWait = testsupport::kLongWait;
 
 // Discovery configurations among the messages.
 std::vector<ReceivedMessage> configurations(const std::vector<ReceivedMessage> &messages,
