@@ -1,7 +1,8 @@
 # `cpack` in the build directory makes the Debian packages in one run: qx40-monitor (the
 # window with its menu entry, icons, metadata and manual page), qx40-sim (the module
-# simulator, for trying the monitor or one's own scripts without the hardware) and
-# qx40-exporter (the Prometheus exporter with its systemd unit).
+# simulator, for trying the monitor or one's own scripts without the hardware),
+# qx40-exporter (the Prometheus exporter with its systemd unit) and qx40-mqtt (the MQTT bridge
+# with its systemd unit).
 include(GNUInstallDirs)
 
 set(CPACK_GENERATOR "DEB")
@@ -12,6 +13,9 @@ if(TARGET qx40-sim)
 endif()
 if(TARGET qx40-exporter)
   list(APPEND CPACK_COMPONENTS_ALL exporter)
+endif()
+if(TARGET qx40-mqtt)
+  list(APPEND CPACK_COMPONENTS_ALL mqtt)
 endif()
 set(CPACK_PACKAGE_VENDOR "QX-40 Monitor authors")
 set(CPACK_PACKAGE_CONTACT "QX-40 Monitor authors <qx40-monitor@example.org>")
@@ -62,6 +66,21 @@ set(qx40_exporter_conffiles "${PROJECT_BINARY_DIR}/package/qx40-exporter/conffil
 file(WRITE "${qx40_exporter_conffiles}" "/etc/qx40-exporter/qx40-exporter.yml\n")
 set(CPACK_DEBIAN_EXPORTER_PACKAGE_CONTROL_EXTRA "${qx40_exporter_conffiles}")
 
+set(CPACK_DEBIAN_MQTT_PACKAGE_NAME "qx40-mqtt")
+set(CPACK_DEBIAN_MQTT_PACKAGE_SUGGESTS "mosquitto")
+set(CPACK_DEBIAN_MQTT_DESCRIPTION [[MQTT bridge for QX-40 network input modules
+qx40-mqtt reads every configured Orvane QX-40 network input module at its own
+interval and keeps what it read on an MQTT broker, for Home Assistant and
+other home-automation hubs: each module's availability, its state as one JSON
+document, and the Home Assistant discovery configurations of its 48 entities,
+so that the module appears in the hub by itself.
+
+The package holds the program, a hardened systemd unit and an example
+configuration.]])
+set(qx40_mqtt_conffiles "${PROJECT_BINARY_DIR}/package/qx40-mqtt/conffiles")
+file(WRITE "${qx40_mqtt_conffiles}" "/etc/qx40-mqtt/qx40-mqtt.yml\n")
+set(CPACK_DEBIAN_MQTT_PACKAGE_CONTROL_EXTRA "${qx40_mqtt_conffiles}")
+
 # The copyright file (Debian's machine-readable form) carries the text of LICENSE below its
 # copyright line, each line indented and empty lines as " .".
 file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" qx40_license_lines)
@@ -88,6 +107,9 @@ if(TARGET qx40-sim)
 endif()
 if(TARGET qx40-exporter)
   qx40_package_documents(qx40-exporter exporter)
+endif()
+if(TARGET qx40-mqtt)
+  qx40_package_documents(qx40-mqtt mqtt)
 endif()
 
 include(CPack)

@@ -2,17 +2,19 @@
 # Builds the Debian packages from a finished build in one cpack run and checks them as Debian
 # and a user would: lintian on all, the menu entry and the software-centre metadata through
 # their validators, the files each package holds, one version throughout, and each program
-# started from a scratch root into which the packages are unpacked. The exporter's package is
-# checked when the build has the exporter.
+# started from a scratch root into which the packages are unpacked. The exporter's and the MQTT
+# bridge's packages are checked when the build has them.
 # Usage: check-deb.sh BUILD_DIR
 set -euo pipefail
 build="$1"
 work="$(mktemp -d)"
 sim_pid=""
 exporter_pid=""
+broker_pid=""
+bridge_pid=""
 cleanup() {
   local pid
-  for pid in $exporter_pid $sim_pid; do
+  for pid in $bridge_pid $broker_pid $exporter_pid $sim_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -36,6 +38,11 @@ exporter_deb=""
 if [ -x "$build/exporter/qx40-exporter" ]; then
   exporter_deb="$(ls "$work"/out/qx40-exporter_*.deb)"
   debs+=("$exporter_deb")
+fi
+mqtt_deb=""
+if [ -x "$build/mqtt/qx40-mqtt" ]; then
+  mqtt_deb="$(ls "$work"/out/qx40-mqtt_*.deb)"
+  debs+=("$mqtt_deb")
 fi
 version="$(dpkg-deb -f "$monitor_deb" Version)"
 for deb in "${debs[@]}"; do
@@ -106,6 +113,18 @@ if [ -n "$exporter_deb" ]; then
     /etc/qx40-exporter/qx40-exporter.yml ] || fail "the exporter's configuration is no conffile"
 fi
 
+if [ -n "$mqtt_deb" ]; then
+  holds "$mqtt_deb" usr/bin/qx40-mqtt usr/share/man/man1/qx40-mqtt.1.gz \
+    usr/lib/systemd/system/qx40-mqtt.service etc/qx40-mqtt/qx40-mqtt.yml \
+    usr/share/doc/qx40-mqtt/copyright usr/share/doc/qx40-mqtt/changelog.gz
+  case "$(dpkg-deb -f "$mqtt_deb" Depends)" in
+    *libmosquitto1*) ;;
+    *) fail "qx40-mqtt does not depend on libmosquitto1" ;;
+  esac
+  [ "$(dpkg-deb --ctrl-tarfile "$mqtt_deb" | tar -xOf - ./conffiles)" = \
+    /etc/qx40-mqtt/qx40-mqtt.yml ] || fail "the bridge's configuration is no conffile"
+fi
+
 root="$work/root"
 for deb in "${debs[@]}"; do
   dpkg-deb -x "$deb" "$root"
@@ -128,6 +147,7 @@ grep -q "<release version=\"$version\"" \
   fail "the metadata does not name release $version"
 programs=(qx40-read qx40-sim)
 [ -z "$exporter_deb" ] || programs+=(qx40-exporter)
+[ -z "$mqtt_deb" ] || programs+=(qx40-mqtt)
 for program in qx40-monitor "${programs[@]}"; do
   zcat "$root/usr/share/man/man1/$program.1.gz" | head -n 1 | grep -qF "\"$program $version\"" ||
     fail "the manual page of $program does not carry version $version"
@@ -155,22 +175,26 @@ csv="$(QX40_PASSWORD=pelto timeout 10 "$root/usr/bin/qx40-read" --format csv 127
   fail "the packaged qx40-read failed against the packaged simulator"
 [ "$(wc -l <<<"$csv")" -eq 33 ] || fail "the packaged qx40-read printed: $csv"
 
-if [ -n "$exporter_deb" ]; then
-  unit="$root/usr/lib/systemd/system/qx40-exporter.service"
+# A service's unit: systemd finds nothing wrong with it, and it has the hardening.
+check_unit() {
+  local program="$1" unit="$root/usr/lib/systemd/system/$1.service" setting hints
   if have systemd-analyze "the unit check" systemd; then
     # A copy that starts the unpacked program; the manual page is not installed here.
-    mkdir "$work/unit"
-    sed "s|/usr/bin/qx40-exporter|$root/usr/bin/qx40-exporter|" "$unit" \
-      >"$work/unit/qx40-exporter.service"
-    hints="$(systemd-analyze verify "$work/unit/qx40-exporter.service" 2>&1 |
-      grep -v "'man qx40-exporter(1)' failed")" || true
+    mkdir -p "$work/unit"
+    sed "s|/usr/bin/$program|$root/usr/bin/$program|" "$unit" >"$work/unit/$program.service"
+    hints="$(systemd-analyze verify "$work/unit/$program.service" 2>&1 |
+      grep -v "'man $program(1)' failed")" || true
     [ -z "$hints" ] || fail "systemd-analyze verify: $hints"
   fi
   for setting in DynamicUser=yes ProtectSystem=strict ProtectHome=yes PrivateTmp=yes \
     NoNewPrivileges=yes CapabilityBoundingSet= \
     "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX" "ExecReload=/bin/kill -HUP \$MAINPID"; do
-    grep -qxF "$setting" "$unit" || fail "the exporter's unit lacks $setting"
+    grep -qxF "$setting" "$unit" || fail "the unit of $program lacks $setting"
   done
+}
+
+if [ -n "$exporter_deb" ]; then
+  check_unit qx40-exporter
 
   # The packaged exporter, with the packaged example configuration and one module of its own
   # added, probes the simulator started above.
@@ -188,6 +212,31 @@ if [ -n "$exporter_deb" ]; then
     fail "no reply from the packaged exporter"
   grep -q '^qx40_probe_success 1$' <<<"$metrics" ||
     fail "the packaged exporter did not read the packaged simulator: $metrics"
+fi
+
+if [ -n "$mqtt_deb" ]; then
+  check_unit qx40-mqtt
+  # The packaged bridge, with the packaged example configuration, one module of its own and a
+  # broker of its own, publishes the simulator's state.
+  broker_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  printf 'user root\npersistence false\nlog_dest stderr\nlistener %s 127.0.0.1\nallow_anonymous true\n' \
+    "$broker_port" >"$work/mosquitto.conf"
+  mosquitto -c "$work/mosquitto.conf" >"$work/broker.log" 2>&1 &
+  broker_pid=$!
+  listening_port "$broker_pid" "$work/broker.log" 's/.* \(running\)$/\1/p' "mosquitto" >/dev/null
+  config="$work/mqtt.yml"
+  sed 's/^modules: {}$/modules:/' "$root/etc/qx40-mqtt/qx40-mqtt.yml" >"$config"
+  printf '  sim: {address: 127.0.0.1, port: %s, password_env: QX40_SIM_PW, interval: 1s}\n' \
+    "$port" >>"$config"
+  printf 'mqtt:\n  broker: mqtt://127.0.0.1:%s\n' "$broker_port" >>"$config"
+  chmod 600 "$config"
+  QX40_SIM_PW=pelto "$root/usr/bin/qx40-mqtt" --config.file="$config" --check-config ||
+    fail "the packaged bridge refuses the packaged configuration with a module"
+  QX40_SIM_PW=pelto "$root/usr/bin/qx40-mqtt" --config.file="$config" >"$work/bridge.log" 2>&1 &
+  bridge_pid=$!
+  state="$(timeout 10 mosquitto_sub -p "$broker_port" -t qx40/sim/state -C 1)" ||
+    fail "the packaged bridge published no state: $(cat "$work/bridge.log" "$work/broker.log")"
+  grep -q '"outcome":"readings"' <<<"$state" || fail "the packaged bridge published: $state"
 fi
 
 echo "packages ok:" "${debs[@]##*/}"
