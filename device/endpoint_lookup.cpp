@@ -55,8 +55,7 @@ std::optional<std::uint16_t> portNumber(const std::string &text) {
   return port;
 }
 
-std::optional<asio::ip::tcp::endpoint> lookUpEndpoint(asio::io_context &io, const std::string &host,
-                                                      const std::string &port) {
+std::optional<Destination> destination(const std::string &host, const std::string &port) {
   // The resolver takes C strings: a NUL inside a text would silently cut it to another name.
   if (host.find('\0') != std::string::npos || port.find('\0') != std::string::npos) {
     return std::nullopt;
@@ -65,6 +64,7 @@ std::optional<asio::ip::tcp::endpoint> lookUpEndpoint(asio::io_context &io, cons
   if (!number) {
     return std::nullopt;
   }
+  Destination to{host, *number, std::nullopt};
   // Speed: an address written out needs no resolver, which costs a fixed share of a short
   // exchange. An IPv6 one also has no IPv4 one to ask for, and resolvers do not all say so
   // alike: Wine passes its host's own error code on. Other forms the resolver reads as numbers
@@ -72,35 +72,46 @@ std::optional<asio::ip::tcp::endpoint> lookUpEndpoint(asio::io_context &io, cons
   std::error_code notAnAddress;
   const auto address = asio::ip::make_address(host, notAnAddress);
   if (!notAnAddress) {
-    return asio::ip::tcp::endpoint(address, *number);
+    to.address = asio::ip::tcp::endpoint(address, *number);
   }
-  asio::ip::tcp::resolver resolver(io);
-  const std::string service = std::to_string(*number);
-  return firstAddress([&](asio::ip::tcp protocol) {
-    // No address_configured flag: a machine with nothing but loopback must still reach ::1.
-    LookupAnswer answer;
-    const auto results = resolver.resolve(protocol, host, service,
-                                          asio::ip::resolver_base::numeric_service, answer.error);
-    if (!answer.error && !results.empty()) {
-      answer.first = results.begin()->endpoint();
-    }
-    return answer;
-  });
+  return to;
 }
 
-std::optional<asio::ip::tcp::endpoint> firstAddress(const AddressQuestion &ask) {
-  const LookupAnswer ipv4 = ask(asio::ip::tcp::v4());
-  if (ipv4.first) {
-    return ipv4.first;
-  }
-  // The resolver's "no such name" and "no address of that kind" (an IPv6 literal asked for
-  // IPv4 gives the first); an empty answer says the same.
-  const bool noIpv4Address = !ipv4.error || ipv4.error == asio::error::host_not_found ||
-                             ipv4.error == asio::error::no_data;
-  if (!noIpv4Address) {
-    return std::nullopt;
-  }
-  return ask(asio::ip::tcp::v6()).first;
+void resolveName(asio::ip::tcp::resolver &resolver, const Destination &to, AddressFound found) {
+  firstAddress(
+      [&resolver, host = to.host, service = std::to_string(to.port)](asio::ip::tcp protocol,
+                                                                     AddressAnswered answered) {
+        // No address_configured flag: a machine with nothing but loopback must still reach ::1.
+        resolver.async_resolve(
+            protocol, host, service, asio::ip::resolver_base::numeric_service,
+            [answered = std::move(answered)](std::error_code error,
+                                             asio::ip::tcp::resolver::results_type results) {
+              LookupAnswer answer{error, std::nullopt};
+              if (!error && !results.empty()) {
+                answer.first = results.begin()->endpoint();
+              }
+              answered(answer);
+            });
+      },
+      std::move(found));
+}
+
+void firstAddress(const AddressQuestion &ask, AddressFound found) {
+  ask(asio::ip::tcp::v4(), [ask, found = std::move(found)](LookupAnswer ipv4) {
+    if (ipv4.first) {
+      found(ipv4.first);
+      return;
+    }
+    // The resolver's "no such name" and "no address of that kind" (an IPv6 literal asked for
+    // IPv4 gives the first); an empty answer says the same.
+    const bool noIpv4Address = !ipv4.error || ipv4.error == asio::error::host_not_found ||
+                               ipv4.error == asio::error::no_data;
+    if (!noIpv4Address) {
+      found(std::nullopt);
+      return;
+    }
+    ask(asio::ip::tcp::v6(), [found](LookupAnswer ipv6) { found(ipv6.first); });
+  });
 }
 
 } // namespace device

@@ -1,12 +1,11 @@
 #include "device/reply_lines.h"
 
+#include "device/break_masks.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace device {
 namespace {
@@ -19,7 +18,6 @@ constexpr std::size_t kFirstRoom = 64 * 1024;
 // The starts get room for one at every byte of a span before it is scanned; short spans keep
 // the block of starts from growing far past what it holds.
 constexpr std::size_t kScanSpan = 128 * 1024;
-constexpr std::size_t kChunk = 64;
 // Lines up to this long move as one fixed-size block when breaks are rewritten.
 constexpr std::size_t kShortLine = 32;
 
@@ -31,40 +29,10 @@ int bitCount(std::uint64_t bits) {
   return static_cast<int>((bits * 0x0101010101010101) >> 56);
 }
 
-// Which of the `count` (at most kChunk) bytes at `text` are CR and which LF, as bit masks.
-struct BreakMasks {
-  std::uint64_t cr = 0;
-  std::uint64_t lf = 0;
-};
-
 // The position of the lowest set bit; any value when none is set. The top bit added makes the
 // argument nonzero, so no test for zero is compiled.
 std::uint32_t lowestBit(std::uint64_t bits) {
   return static_cast<std::uint32_t>(std::countr_zero(bits | std::uint64_t{1} << 63));
-}
-
-BreakMasks breakMasks(const char *text, std::size_t count) {
-  BreakMasks masks;
-#if defined(__SSE2__)
-  if (count == kChunk) {
-    for (std::size_t at = 0; at < kChunk; at += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
-      const auto mask = [&](char c) {
-        return std::uint64_t{static_cast<std::uint32_t>(
-                   _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))))}
-               << at;
-      };
-      masks.cr |= mask('\r');
-      masks.lf |= mask('\n');
-    }
-    return masks;
-  }
-#endif
-  for (std::size_t at = 0; at < count; ++at) {
-    masks.cr |= std::uint64_t{text[at] == '\r'} << at;
-    masks.lf |= std::uint64_t{text[at] == '\n'} << at;
-  }
-  return masks;
 }
 
 // Copies the kShortLine bytes before `fromEnd` to those before `toEnd`, all read before any is
@@ -224,6 +192,9 @@ std::size_t LineSplitter::findBreaks(std::size_t end) {
         loneBreaks += afterCr == 0 ? written + (masks.lf >> (kChunk - 1)) - lfBefore
                                    : static_cast<std::size_t>(bitCount(lone));
       }
+      // The start after a break in a chunk's last byte is not in its masks (shifted out above):
+      // it becomes bit 0 of the next chunk's, in the next span when this chunk ends a span, and
+      // after the last chunk it is added below.
       lfBefore = masks.lf >> (kChunk - 1);
       crBefore = masks.cr >> (kChunk - 1);
     }

@@ -1,127 +1,220 @@
 #include "device/reply_reader.h"
 
-#include "device/reply_bytes.h"
-#include "device/reply_fields.h"
-
+#include <algorithm>
+#include <cstring>
 #include <limits>
-#include <string>
 #include <utility>
 
 namespace device {
 namespace {
 
-using LineEnd = ReplyBytes::LineEnd;
-using Body = std::optional<ReplyLines>;
+// The fixed buffer's size: memory follows what really arrives, never the length that a header
+// claims.
+constexpr std::size_t kPieceSize = 64 * 1024;
 
-// Reads the next line that is not empty; stops early at the end of the data.
-LineEnd readFilledLine(ReplyBytes &bytes, std::string &line) {
-  LineEnd end = bytes.readLine(line);
-  while (end == LineEnd::terminator && line.empty()) {
-    end = bytes.readLine(line);
-  }
-  return end;
-}
-
-Body untilClose(ReplyBytes &bytes, LineSplitter &body) {
-  while (bytes.appendRaw(body, std::numeric_limits<std::uint64_t>::max()) != 0) {
-  }
-  if (bytes.endStatus() == ReadStatus::timeout) {
-    return std::nullopt;
-  }
-  return body.finish();
-}
-
-bool appendExactly(ReplyBytes &bytes, LineSplitter &body, std::uint64_t count) {
-  while (count != 0) {
-    const std::size_t got = bytes.appendRaw(body, count);
-    if (got == 0) {
-      return false;
-    }
-    count -= got;
-  }
-  return true;
-}
-
-Body byLength(ReplyBytes &bytes, std::uint64_t length) {
-  LineSplitter body;
-  if (!appendExactly(bytes, body, length)) {
-    return std::nullopt;
-  }
-  return body.finish();
-}
-
-Body byChunks(ReplyBytes &bytes) {
-  LineSplitter body;
-  std::string line;
-  for (;;) {
-    const LineEnd end = readFilledLine(bytes, line);
-    if (end == LineEnd::stalled || line.empty()) {
-      return std::nullopt;
-    }
-    const auto size = chunkSize(line);
-    if (!size || *size == 0) {
-      return body.finish();
-    }
-    if (!appendExactly(bytes, body, *size)) {
-      return std::nullopt;
-    }
-  }
+bool isLineBreak(char c) {
+  return c == '\r' || c == '\n';
 }
 
 } // namespace
 
-Body readReplyLines(ByteSource &source) {
-  ReplyBytes bytes(source);
-  std::string line;
-  int code = 0;
-  do {
-    const LineEnd end = readFilledLine(bytes, line);
-    if (end == LineEnd::stalled || line.empty()) {
-      return std::nullopt;
-    }
-    if (!isStatusLine(line)) {
-      // No status line and no headers: everything, this line first, is body until the end.
-      line += "\r\n";
-      LineSplitter body;
-      body.append(line);
-      return untilClose(bytes, body);
-    }
-    if (end != LineEnd::terminator) {
-      return std::nullopt;
-    }
-    code = statusCode(line);
-  } while (code == 100);
+ReplyReader::ReplyReader() : buffer_(new char[kPieceSize]) {}
 
-  BodyFraming framing;
-  std::string header;
-  for (;;) {
-    if (bytes.readLine(line) != LineEnd::terminator) {
-      return std::nullopt;
-    }
-    if (!header.empty() && continuesHeader(line)) {
-      line.erase(0, line.find_first_not_of(" \t"));
-      header += ' ';
-      header += line;
-      continue;
-    }
-    framing.take(header);
-    if (line.empty()) {
-      break;
-    }
-    header = std::move(line);
-  }
+bool ReplyReader::inBody() const {
+  return stage_ == Stage::length || stage_ == Stage::chunkData || stage_ == Stage::untilClose;
+}
 
-  if (code == 204 || code == 304) {
-    return ReplyLines();
+ReplyReader::Progress ReplyReader::progress() const {
+  switch (stage_) {
+  case Stage::complete:
+    return Progress::complete;
+  case Stage::failed:
+    return Progress::failed;
+  default:
+    return Progress::incomplete;
   }
-  if (framing.chunked) {
-    return byChunks(bytes);
+}
+
+std::span<char> ReplyReader::room() {
+  // A partner still to be looked for is looked for in the fixed buffer, so the body holds only
+  // its own bytes.
+  roomIsBody_ = inBody() && partner_ == 0;
+  if (roomIsBody_) {
+    const std::uint64_t most =
+        stage_ == Stage::untilClose ? std::numeric_limits<std::uint64_t>::max() : left_;
+    return body_.room(static_cast<std::size_t>(
+        std::min<std::uint64_t>(most, std::numeric_limits<std::size_t>::max())));
   }
-  if (framing.length) {
-    return byLength(bytes, *framing.length);
+  return {buffer_.get(), kPieceSize};
+}
+
+ReplyReader::Progress ReplyReader::received(std::size_t count) {
+  if (roomIsBody_) {
+    body_.received(count);
+    bodyBytesTaken(count);
+  } else {
+    next_ = 0;
+    filled_ = count;
+    consumeBuffered();
   }
-  LineSplitter body;
-  return untilClose(bytes, body);
+  return progress();
+}
+
+ReplyReader::Progress ReplyReader::feed(std::string_view bytes) {
+  Progress now = progress();
+  while (!bytes.empty() && now == Progress::incomplete) {
+    const std::span<char> into = room();
+    const std::size_t count = std::min(into.size(), bytes.size());
+    std::memcpy(into.data(), bytes.data(), count);
+    bytes.remove_prefix(count);
+    now = received(count);
+  }
+  return now;
+}
+
+ReplyReader::Progress ReplyReader::ended(ReadStatus how) {
+  switch (stage_) {
+  case Stage::statusLine:
+    // A first line cut off by the end is body as well, unless it was to be a status line.
+    if (how != ReadStatus::timeout && !line_.empty() && !isStatusLine(line_)) {
+      startBodyWithoutHead();
+      stage_ = Stage::complete;
+    } else {
+      stage_ = Stage::failed;
+    }
+    break;
+  case Stage::chunkSize:
+    // A size line cut off by the end still counts: one that ends the body ends it complete.
+    if (how != ReadStatus::timeout && !line_.empty()) {
+      chunkSizeRead();
+    }
+    stage_ = stage_ == Stage::complete ? Stage::complete : Stage::failed;
+    break;
+  case Stage::untilClose:
+    stage_ = how == ReadStatus::timeout ? Stage::failed : Stage::complete;
+    break;
+  case Stage::complete:
+  case Stage::failed:
+    break;
+  default:
+    stage_ = Stage::failed;
+    break;
+  }
+  return progress();
+}
+
+void ReplyReader::consumeBuffered() {
+  while (next_ < filled_ && progress() == Progress::incomplete) {
+    if (partner_ != 0) {
+      next_ += buffer_[next_] == partner_ ? 1 : 0;
+      partner_ = 0;
+    } else if (inBody()) {
+      const std::size_t buffered = filled_ - next_;
+      const std::size_t count =
+          stage_ == Stage::untilClose
+              ? buffered
+              : static_cast<std::size_t>(std::min<std::uint64_t>(left_, buffered));
+      body_.append({buffer_.get() + next_, count});
+      next_ += count;
+      bodyBytesTaken(count);
+    } else {
+      takeLineBytes();
+    }
+  }
+}
+
+void ReplyReader::takeLineBytes() {
+  const char *first = buffer_.get() + next_;
+  const char *last = buffer_.get() + filled_;
+  const char *lineBreak = std::find_if(first, last, isLineBreak);
+  line_.append(first, lineBreak);
+  next_ += static_cast<std::size_t>(lineBreak - first);
+  if (lineBreak == last) {
+    return;
+  }
+  partner_ = *lineBreak == '\r' ? '\n' : '\r';
+  ++next_;
+  switch (stage_) {
+  case Stage::statusLine:
+    statusLineEnded();
+    break;
+  case Stage::headers:
+    headerEnded();
+    break;
+  default:
+    // Empty lines between chunks are skipped.
+    if (!line_.empty()) {
+      chunkSizeRead();
+    }
+    break;
+  }
+  line_.clear();
+}
+
+void ReplyReader::statusLineEnded() {
+  if (line_.empty()) {
+    return; // empty lines before the status line are skipped
+  }
+  if (!isStatusLine(line_)) {
+    startBodyWithoutHead();
+    stage_ = Stage::untilClose;
+    return;
+  }
+  code_ = statusCode(line_);
+  // After a 100 the next line that is not empty is the status line again.
+  if (code_ != 100) {
+    stage_ = Stage::headers;
+  }
+}
+
+void ReplyReader::startBodyWithoutHead() {
+  // No status line and no headers: everything, this line first, is body until the end.
+  line_ += "\r\n";
+  body_.append(line_);
+}
+
+void ReplyReader::headerEnded() {
+  if (!header_.empty() && continuesHeader(line_)) {
+    line_.erase(0, line_.find_first_not_of(" \t"));
+    header_ += ' ';
+    header_ += line_;
+    return;
+  }
+  framing_.take(header_);
+  if (!line_.empty()) {
+    header_.swap(line_);
+    return;
+  }
+  if (code_ == 204 || code_ == 304) {
+    stage_ = Stage::complete;
+  } else if (framing_.chunked) {
+    stage_ = Stage::chunkSize;
+  } else if (framing_.length) {
+    left_ = *framing_.length;
+    stage_ = left_ == 0 ? Stage::complete : Stage::length;
+  } else {
+    stage_ = Stage::untilClose;
+  }
+}
+
+void ReplyReader::chunkSizeRead() {
+  const auto size = chunkSize(line_);
+  if (!size || *size == 0) {
+    stage_ = Stage::complete; // trailer lines are not read
+    return;
+  }
+  left_ = *size;
+  stage_ = Stage::chunkData;
+}
+
+void ReplyReader::bodyBytesTaken(std::size_t count) {
+  if (stage_ == Stage::untilClose) {
+    return;
+  }
+  left_ -= count;
+  if (left_ == 0) {
+    stage_ = stage_ == Stage::length ? Stage::complete : Stage::chunkSize;
+  }
 }
 
 } // namespace device

@@ -1,10 +1,6 @@
 #include "device/status_exchange.h"
 
-#include "device/reply_reader.h"
-#include "device/request.h"
-#include "device/socket_source.h"
-#include "device/url_parts.h"
-
+#include <asio/post.hpp>
 #include <system_error>
 #include <utility>
 
@@ -21,25 +17,46 @@ bool StatusExchange::getStatusDocument(const std::string &url, ReplyLines &lines
   return exchange(url, lines, deadline);
 }
 
+void StatusExchange::cancel() {
+  cancelled_ = true;
+  // Left in the queue when nothing runs: the next exchange sees the flag and never runs it.
+  asio::post(io_, [this] {
+    if (running_ != nullptr) {
+      running_->cancel();
+    }
+  });
+}
+
 bool StatusExchange::exchange(const std::string &url, ReplyLines &lines,
                               std::optional<std::chrono::steady_clock::time_point> deadline) {
-  const UrlParts parts = splitUrl(url);
-  if (!fitsRequestLine(parts)) {
+  if (cancelled_) {
     return false;
   }
   std::optional<ReplyLines> received;
   try {
-    SocketSource connection(io_, {dataWait_, deadline});
-    if (!connection.connect(parts.host, parts.port) || !connection.send(composeRequest(parts))) {
-      return false;
+    AsyncStatusExchange running(io_, dataWait_);
+    running_ = &running;
+    bool ended = false;
+    running.start(url, deadline, [&](std::optional<ReplyLines> reply) {
+      received = std::move(reply);
+      ended = true;
+    });
+    // Bounded by the exchange itself: every step ends by its wait or the deadline. Only until
+    // `done`, and then what is ready (the ends of operations called off), so that nothing waits
+    // for the next call; a resolver called off may still be finishing, and its end is dropped
+    // then.
+    io_.restart();
+    while (!ended && io_.run_one() != 0) {
     }
-    received = readReplyLines(connection);
-    if (received) {
-      connection.finish();
-    }
+    io_.poll();
+    running_ = nullptr;
   } catch (const std::system_error &) {
     // The system refused a resource (a descriptor): no exchange took place.
+    running_ = nullptr;
     return false;
+  } catch (...) {
+    running_ = nullptr;
+    throw;
   }
   if (!received) {
     return false;

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "device/async_exchange.h"
 #include "device/reply_lines.h"
 
 #include <asio/io_context.hpp>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
 
 namespace device {
 
-// How long each single wait for incoming data may last.
-inline constexpr std::chrono::milliseconds kDataWait{90000};
-
-// One status exchange at a time, on a reactor (asio::io_context) that this object owns and
-// reuses from call to call; a thread that exchanges again and again keeps one. Not shared
-// between threads at once.
+// One status exchange at a time, each an AsyncStatusExchange run on a reactor
+// (asio::io_context) that this object owns and reuses from call to call; a thread that
+// exchanges again and again keeps one. Not shared between threads at once, but for cancel().
 class StatusExchange {
 public:
   explicit StatusExchange(std::chrono::milliseconds dataWait = kDataWait);
@@ -30,12 +29,19 @@ public:
   bool getStatusDocument(const std::string &url, ReplyLines &lines,
                          std::chrono::steady_clock::time_point deadline);
 
+  // Safe from any thread, for shutting down: the exchange running on this object now, and
+  // every later one, gives false at once.
+  void cancel();
+
 private:
   bool exchange(const std::string &url, ReplyLines &lines,
                 std::optional<std::chrono::steady_clock::time_point> deadline);
 
   std::chrono::milliseconds dataWait_;
-  // One thread at a time runs it, so the scheduler needs no locking.
+  std::atomic<bool> cancelled_{false};
+  // The exchange under way; read and written only on the thread that runs the reactor.
+  AsyncStatusExchange *running_ = nullptr;
+  // One thread at a time runs it; cancel() posts to it from any other, which its locking allows.
   asio::io_context io_{1};
 };
 

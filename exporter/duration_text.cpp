@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstdint>
 
-namespace exporter {
+namespace module_config {
 namespace {
 
 struct Unit {
@@ -55,4 +55,4 @@ std::optional<std::chrono::milliseconds> durationFromText(std::string_view text)
   return std::chrono::milliseconds(total);
 }
 
-} // namespace exporter
+} // namespace module_config

@@ -1,7 +1,7 @@
 // An exchange object lives on between exchanges; nothing of one exchange may stay with it.
 
 #include "allocation_fuse.h"
-#include "device/socket_source.h"
+#include "device/async_exchange.h"
 #include "device/status_exchange.h"
 #include "open_descriptors.h"
 #include "refusing_port.h"
@@ -9,7 +9,6 @@
 #include "status_url.h"
 #include "waits.h"
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -100,14 +99,24 @@ std::vector<CleanupCase> cleanupCases() {
          ts::disarmAllocationFuse();
        }},
       {"DestroyedWithReplyUnread", kLongWait,
-       [](device::StatusExchange &) {
-         ts::ScriptedServer server({ts::send(ts::httpReply(std::string(200000, 'x'))), ts::hold()});
+       [head](device::StatusExchange &) {
+         // More is promised than sent, so the exchange is still reading when it goes.
+         ts::ScriptedServer server(
+             {ts::send(head + "Content-Length: 400000\r\n\r\n" + std::string(200000, 'x')),
+              ts::hold()});
          asio::io_context io;
-         device::SocketSource connection(io, {kLongWait, std::nullopt});
-         ASSERT_TRUE(connection.connect("127.0.0.1", std::to_string(server.port())));
-         ASSERT_TRUE(connection.send("GET / HTTP/1.0\r\n\r\n"));
-         std::array<char, 100> piece;
-         EXPECT_EQ(connection.read(piece).status, device::ReadStatus::data);
+         bool done = false;
+         {
+           device::AsyncStatusExchange exchange(io, kLongWait);
+           exchange.start(ts::statusUrl(server.port()), std::nullopt,
+                          [&done](const auto &) { done = true; });
+           // Connected, sent, and the first piece of the reply read.
+           for (int handler = 0; handler < 3; ++handler) {
+             io.run_one();
+           }
+         }
+         io.run();
+         EXPECT_FALSE(done);
        }},
   };
 }

@@ -1,9 +1,10 @@
+#include "device/break_masks.h"
 #include "device/reply_lines.h"
-#include "device/reply_reader.h"
 #include "memory_source.h"
 #include "plain_lines.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <new>
 #include <random>
@@ -90,7 +91,7 @@ TEST(ReplyLinesAgainstPlainSplit, AgreeOnRandomBodiesWholeAndArrivingInPieces) {
 
     testsupport::MemorySource source("HTTP/1.0 200 OK\r\n\r\n" + body, device::ReadStatus::closed,
                                      1 + random() % 9000);
-    const auto received = device::readReplyLines(source);
+    const auto received = source.readReply();
     ASSERT_TRUE(received);
     expectPlainLines(*received, body);
   }
@@ -134,6 +135,70 @@ TEST(ReplyLinesInPieces, BreaksAcrossPiecesCountAsInOneBody) {
     block.append(body.data(), body.size());
     expectPlainLines(device::bodyLines(std::move(block)), body);
   }
+}
+
+// Whole chunks through both mask paths. On x86-64 the SSE2 one takes every full chunk, so the
+// plain loop never meets one in the split: here both get the same 64 bytes, with breaks at the
+// chunk's edges and among bytes that differ from CR or LF only in their top bit.
+struct MaskCase {
+  const char *name;
+  char fill;
+  std::vector<std::size_t> crAt;
+  std::vector<std::size_t> lfAt;
+};
+
+const MaskCase kMaskCases[] = {
+    {"NoBreaks", 'a', {}, {}},
+    {"TopBitLookalikes", '\x8d', {}, {}},
+    {"TopBitLookalikesOfLf", '\x8a', {}, {}},
+    {"NulFill", '\0', {}, {}},
+    {"BreaksAtBothEdges", 'x', {0}, {63}},
+    {"BreaksAtLaneEdges", '\xff', {15, 16, 47}, {31, 32, 48}},
+    {"CrLfPairs", '\x8d', {0, 10, 62}, {1, 11, 63}},
+    {"EveryByteACr", '\r', {}, {}},
+    {"EveryByteAnLf", '\n', {}, {}},
+};
+
+TEST(BreakMasksOfWholeChunks, Sse2AndPlainLoopAgree) {
+  for (const MaskCase &c : kMaskCases) {
+    SCOPED_TRACE(c.name);
+    std::string chunk(device::kChunk, c.fill);
+    device::BreakMasks expected;
+    const auto all = ~std::uint64_t{0};
+    expected.cr = c.fill == '\r' ? all : 0;
+    expected.lf = c.fill == '\n' ? all : 0;
+    for (const std::size_t at : c.crAt) {
+      chunk[at] = '\r';
+      expected.cr |= std::uint64_t{1} << at;
+    }
+    for (const std::size_t at : c.lfAt) {
+      chunk[at] = '\n';
+      expected.lf |= std::uint64_t{1} << at;
+    }
+    const device::BreakMasks plain = device::plainBreakMasks(chunk.data(), chunk.size());
+    EXPECT_EQ(plain.cr, expected.cr);
+    EXPECT_EQ(plain.lf, expected.lf);
+#if defined(__SSE2__)
+    const device::BreakMasks sse2 = device::sse2BreakMasks(chunk.data());
+    EXPECT_EQ(sse2.cr, plain.cr);
+    EXPECT_EQ(sse2.lf, plain.lf);
+#endif
+  }
+#if defined(__SSE2__)
+  // Random chunks of break-heavy bytes, against each other.
+  std::mt19937 random(20270101);
+  for (int round = 0; round < 2000; ++round) {
+    std::string chunk(device::kChunk, '\0');
+    for (char &byte : chunk) {
+      static constexpr char kBytes[] = {'\r', '\n', '\x8d', '\x8a', 'a', '\0'};
+      byte = kBytes[random() % std::size(kBytes)];
+    }
+    const device::BreakMasks plain = device::plainBreakMasks(chunk.data(), chunk.size());
+    const device::BreakMasks sse2 = device::sse2BreakMasks(chunk.data());
+    ASSERT_EQ(sse2.cr, plain.cr) << testing::PrintToString(chunk);
+    ASSERT_EQ(sse2.lf, plain.lf) << testing::PrintToString(chunk);
+  }
+#endif
 }
 
 // Lines start at 32-bit positions: a text that would outgrow them is refused as exhausted memory,

@@ -152,10 +152,18 @@ TEST(FirstAddress, AsksForIpv6OnlyWhenTheHostHasNoIpv4Address) {
   };
   for (const auto &row : cases) {
     std::vector<int> asked;
-    const auto chosen = device::firstAddress([&](tcp protocol) {
-      asked.push_back(protocol.family());
-      return protocol == tcp::v4() ? row.ipv4Answer : device::LookupAnswer{{}, ipv6};
-    });
+    std::optional<tcp::endpoint> chosen;
+    int answers = 0;
+    device::firstAddress(
+        [&](tcp protocol, const device::AddressAnswered &answered) {
+          asked.push_back(protocol.family());
+          answered(protocol == tcp::v4() ? row.ipv4Answer : device::LookupAnswer{{}, ipv6});
+        },
+        [&](std::optional<tcp::endpoint> found) {
+          chosen = found;
+          ++answers;
+        });
+    EXPECT_EQ(answers, 1) << row.name;
     EXPECT_EQ(asked, row.askedFamilies) << row.name;
     EXPECT_EQ(chosen, row.chosen) << row.name;
   }

@@ -1,9 +1,9 @@
 // The configuration file: what loads, what does not and why, and what a reload keeps.
-#include "scratch_dir.h"
 #include "exporter/config_source.h"
 #include "exporter/duration_text.h"
 #include "exporter/exporter_config.h"
 #include "exporter/probe_budget.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,8 @@ TEST_F(ConfigTest, ABadFileIsRefusedWithOneLineNamingTheModuleAndKey) {
     std::string reason; // follows the file's path
   } cases[] = {
       {"", "wants a map with the one key 'modules'"},
-      {"modules: [a, b]\n", "'modules' wants a map from module names to their settings"},
+      {"{}\n", "modules is missing"},
+      {"modules: [a, b]\n", "modules wants a map from module names to their settings"},
       {"modules: {}\nmodule: {}\n", "unknown key 'module' (the only key is 'modules')"},
       {"modules: {a: {address: x, password_env: BOILER_PW\n", "yaml-cpp: error at line"},
       {"modules: {a: {address: x, password_env: BOILER_PW, pasword_file: f}}\n",
@@ -89,7 +90,7 @@ TEST_F(ConfigTest, ABadFileIsRefusedWithOneLineNamingTheModuleAndKey) {
       {"modules: {a: {address: x, password: hunter2}}\n", "module 'a': unknown key 'password'"},
       {"modules: {a: {port: 1, password_env: BOILER_PW}}\n", "module 'a': address is missing"},
       {"modules: {a: {address: , password_env: BOILER_PW}}\n",
-       "module 'a': address wants a single non-empty value"},
+       "module 'a': address wants a host name or an IP address"},
       {"modules: {a: {address: 'x/y?pw=1', password_env: BOILER_PW}}\n",
        "module 'a': address 'x/y?pw=1' is not a host name or an IP address"},
       {"modules: {a: {address: 'u@x', password_env: BOILER_PW}}\n",
@@ -108,7 +109,7 @@ TEST_F(ConfigTest, ABadFileIsRefusedWithOneLineNamingTheModuleAndKey) {
       {"modules: {a: {address: x, password_env: BOILER_PW, port: '+80'}}\n",
        "module 'a': port '+80' is not a port number"},
       {"modules: {a: {address: x, password_env: BOILER_PW, port: [1]}}\n",
-       "module 'a': port wants a single non-empty value"},
+       "module 'a': port wants a port number from 1 to 65535"},
       {"modules: {a: {address: x, password_env: BOILER_PW, timeout: 10}}\n",
        "module 'a': timeout '10' is not a duration from 1ms to 10m such as 10s or 1500ms"},
       {"modules: {a: {address: x, password_env: BOILER_PW, timeout: 0s}}\n",
@@ -136,6 +137,57 @@ TEST_F(ConfigTest, ABadFileIsRefusedWithOneLineNamingTheModuleAndKey) {
     EXPECT_EQ(reason.find("s3cret"), std::string::npos);
   }
   EXPECT_TRUE(refusal("modules: {a: {address: x, password_env: BOILER_PW}}\n").empty());
+}
+
+// A program that polls adds its own key to each module; the checks cover it as one of theirs.
+TEST_F(ConfigTest, ACallersOwnModuleKeysAreReadAndCheckedWithTheOthers) {
+  struct Polling {
+    std::chrono::milliseconds interval = 5s;
+  };
+  const module_config::KeyTable<Polling> extra{
+      {"interval", "a duration of 1s or more", false,
+       [](const module_config::KeyValue &value, Polling &polling) {
+         const auto interval = module_config::durationFromText(value.text());
+         if (!interval || *interval < 1s) {
+           value.refuse();
+         }
+         polling.interval = *interval;
+       }},
+  };
+  const auto read = [&](const std::string &yaml) {
+    std::vector<std::string> warnings;
+    return module_config::readModules(YAML::Load(yaml), {write(yaml), testEnvironment}, extra,
+                                      warnings);
+  };
+  const auto modules = read("{a: {address: x, password_env: BOILER_PW, interval: 2s},"
+                            " b: {address: y, password_file: boiler.pw}}");
+  EXPECT_EQ(modules.at("a").extra.interval, 2s);
+  EXPECT_EQ(modules.at("a").module.password, "from-the-environment");
+  EXPECT_EQ(modules.at("b").extra.interval, 5s) << "the caller's default";
+  EXPECT_EQ(modules.at("b").module.password, "s3cret-line");
+
+  const struct {
+    std::string yaml;
+    std::string reason;
+  } refused[] = {
+      {"{a: {address: x, password_env: BOILER_PW, intervall: 2s}}",
+       "module 'a': unknown key 'intervall' (known: address, port, password_file, password_env, "
+       "timeout, interval)"},
+      {"{a: {address: x, password_env: BOILER_PW, interval: 500ms}}",
+       "module 'a': interval '500ms' is not a duration of 1s or more"},
+      {"{a: {address: x, password_env: BOILER_PW, interval: 2s, interval: 3s}}",
+       "module 'a': key 'interval' appears twice"},
+      {"{a: {interval: 2s}}", "module 'a': address is missing"},
+  };
+  for (const auto &each : refused) {
+    SCOPED_TRACE(each.yaml);
+    try {
+      read(each.yaml);
+      ADD_FAILURE() << "accepted";
+    } catch (const module_config::ConfigError &error) {
+      EXPECT_EQ(error.what(), (dir_.path() / "exporter.yml").string() + ": " + each.reason);
+    }
+  }
 }
 
 TEST_F(ConfigTest, FilesOtherUsersCanReadAreWarnedAbout) {
@@ -204,7 +256,7 @@ TEST(DurationText, PrometheusDurations) {
       {"99999999999999999999s", {}},
   };
   for (const auto &each : cases) {
-    EXPECT_EQ(exporter::durationFromText(each.text), each.duration) << each.text;
+    EXPECT_EQ(module_config::durationFromText(each.text), each.duration) << each.text;
   }
 }
 

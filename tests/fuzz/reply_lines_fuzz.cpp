@@ -5,7 +5,6 @@
 // piece sizes follow (0 to 7), then those piece sizes, then the body.
 
 #include "device/reply_lines.h"
-#include "device/reply_reader.h"
 #include "fuzz_check.h"
 #include "memory_source.h"
 #include "plain_lines.h"
@@ -52,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   reply += "\r\n";
   reply += body;
   testsupport::MemorySource source(reply, device::ReadStatus::closed, pieceSizes);
-  const auto received = device::readReplyLines(source);
+  const auto received = source.readReply();
   fuzz::require(received.has_value(), "a complete reply gives its lines");
   const device::ReplyLines &arrived = *received;
   requirePlain(arrived, plain, plainText);

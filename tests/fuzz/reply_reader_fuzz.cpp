@@ -1,4 +1,5 @@
-// The reply reader on any bytes, split anywhere, ending in any way.
+// The reply reader on any bytes, split anywhere, ending in any way, read into its own room and
+// fed from the caller's.
 //
 // Input: byte 0 picks how the data ends (close, reset, stall), byte 1 how many piece sizes follow
 // (0 to 7), then those piece sizes, then the reply.
@@ -51,7 +52,7 @@ Script parse(std::string_view input) {
 
 Body readSplit(std::string_view reply, std::string_view pieceSizes, ReadStatus end) {
   testsupport::MemorySource source(std::string(reply), end, pieceSizes);
-  Body body = device::readReplyLines(source);
+  Body body = source.readReply();
   fuzz::require(!source.askedForNothing(), "every read offers room for at least one byte");
   fuzz::require(source.readsAfterEnd() <= 1, "the end of the data is waited for only once");
   fuzz::require(end != ReadStatus::timeout || !body || source.readsAfterEnd() == 0,
@@ -63,6 +64,24 @@ Body readSplit(std::string_view reply, std::string_view pieceSizes, ReadStatus e
   return body;
 }
 
+// The caller's own bytes in the same pieces, fed to the reader as they would arrive.
+Body feedSplit(std::string_view reply, std::string_view pieceSizes, ReadStatus end) {
+  using Progress = device::ReplyReader::Progress;
+  device::ReplyReader reader;
+  Progress progress = Progress::incomplete;
+  for (std::size_t piece = 0; progress == Progress::incomplete && !reply.empty(); ++piece) {
+    const std::size_t size =
+        pieceSizes.empty() ? reply.size() : byteValue(pieceSizes[piece % pieceSizes.size()]) + 1;
+    progress = reader.feed(reply.substr(0, size));
+    reply.remove_prefix(std::min(size, reply.size()));
+  }
+  if (progress == Progress::incomplete) {
+    progress = reader.ended(end);
+  }
+  fuzz::require(progress != Progress::incomplete, "the end of the data decides the reply");
+  return progress == Progress::complete ? Body(reader.takeLines()) : Body();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -72,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 "split bytes give the same result as one piece");
   fuzz::require(readSplit(script.reply, kByteByByte, script.end) == split,
                 "split bytes give the same result as byte by byte");
+  fuzz::require(feedSplit(script.reply, script.pieceSizes, script.end) == split,
+                "the caller's bytes fed in pieces give the same result as reads into its room");
 
   // Whether the data ends by close or by reset never matters; a stall matters only to a reply
   // that was not complete before it.

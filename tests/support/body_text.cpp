@@ -1,11 +1,10 @@
 #include "body_text.h"
 
-#include "device/reply_reader.h"
 
 namespace testsupport {
 
-std::optional<std::string> readReplyText(device::ByteSource &source) {
-  const auto lines = device::readReplyLines(source);
+std::optional<std::string> readReplyText(MemorySource &source) {
+  const auto lines = source.readReply();
   if (!lines) {
     return std::nullopt;
   }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/byte_source.h"
+#include "memory_source.h"
 
 #include <optional>
 #include <string>
@@ -9,7 +9,7 @@ namespace testsupport {
 
 // The reply reader's lines as their reply text, which compares and prints plainly; empty when
 // the reader gave none.
-std::optional<std::string> readReplyText(device::ByteSource &source);
+std::optional<std::string> readReplyText(MemorySource &source);
 // The reply text of a body, or nothing for none.
 std::optional<std::string> replyTextOf(const std::optional<std::string> &body);
 

@@ -17,16 +17,27 @@ std::size_t MemorySource::nextPieceSize() {
   return static_cast<unsigned char>(pieceSizes_[pieces_++ % pieceSizes_.size()]) + std::size_t{1};
 }
 
-device::ReadResult MemorySource::read(std::span<char> into) {
-  askedForNothing_ = askedForNothing_ || into.empty();
-  if (next_ == bytes_.size()) {
-    ++readsAfterEnd_;
-    return {end_};
+std::optional<device::ReplyLines> MemorySource::readReply() {
+  using Progress = device::ReplyReader::Progress;
+  device::ReplyReader reader;
+  Progress progress = Progress::incomplete;
+  while (progress == Progress::incomplete) {
+    const std::span<char> into = reader.room();
+    askedForNothing_ = askedForNothing_ || into.empty();
+    if (next_ == bytes_.size()) {
+      ++readsAfterEnd_;
+      progress = reader.ended(end_);
+      break;
+    }
+    const std::size_t count = std::min({nextPieceSize(), into.size(), bytes_.size() - next_});
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(next_), count, into.begin());
+    next_ += count;
+    progress = reader.received(count);
   }
-  const std::size_t count = std::min({nextPieceSize(), into.size(), bytes_.size() - next_});
-  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(next_), count, into.begin());
-  next_ += count;
-  return {device::ReadStatus::data, count};
+  if (progress != Progress::complete) {
+    return std::nullopt;
+  }
+  return reader.takeLines();
 }
 
 } // namespace testsupport

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "device/byte_source.h"
+#include "device/reply_reader.h"
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,7 @@ namespace testsupport {
 // (a stall). Counts the reads asked for after the end (on a connection each would be one more
 // wait) and notes a read with no room. Built without the fuzz engine too, so the fuzz targets
 // use it.
-class MemorySource final : public device::ByteSource {
+class MemorySource {
 public:
   // Pieces of at most `pieceSize`.
   MemorySource(std::string bytes, device::ReadStatus end,
@@ -22,7 +23,9 @@ public:
   // all that fits.
   MemorySource(std::string bytes, device::ReadStatus end, std::string_view pieceSizes);
 
-  device::ReadResult read(std::span<char> into) override;
+  // Feeds a reader, a piece into each room it offers, until it has judged the reply; its lines
+  // when the reply was complete.
+  std::optional<device::ReplyLines> readReply();
   int readsAfterEnd() const { return readsAfterEnd_; }
   bool askedForNothing() const { return askedForNothing_; }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/byte_source.h"
+#include "device/read_status.h"
 
 #include <optional>
 #include <string>

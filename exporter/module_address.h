@@ -1,0 +1,21 @@
+#pragma once
+
+#include "exporter/key_table.h"
+
+#include <chrono>
+#include <string>
+
+namespace module_config {
+
+// The host of a module's URL from `address`: a host name, an IPv4 address, or an IPv6 address
+// (bracketed or not), bracketed as the URL wants it; nothing that would make the URL carry a
+// path, a query, user info or a second port.
+std::string urlHost(const KeyValue &address);
+
+// The module's port from `port`, in plain digits.
+std::string portNumber(const KeyValue &port);
+
+// The longest exchange a module may take, from `timeout`.
+std::chrono::milliseconds moduleTimeout(const KeyValue &timeout);
+
+} // namespace module_config
