@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exporter/exporter_config.h"
+#include "exporter/module_config.h"
 
 #include <chrono>
 #include <filesystem>
@@ -16,7 +16,7 @@ inline constexpr std::chrono::milliseconds kDefaultInterval{5000};
 inline constexpr std::chrono::seconds kDefaultKeepalive{30};
 
 struct BridgeModule {
-  exporter::ModuleConfig link; // address, port, password and timeout, as the exporter reads them
+  module_config::ModuleConfig link; // address, port, password and timeout, as the exporter's
   std::chrono::milliseconds interval = kDefaultInterval;
 };
 
@@ -47,9 +47,9 @@ struct LoadedBridgeConfig {
 
 // Reads and checks the whole YAML file: the exporter's `modules:` block with an `interval` for
 // each module, and the `mqtt:` block. Relative file names are taken from the file's directory;
-// `hostName` gives the default client id. Throws exporter::ConfigError.
+// `hostName` gives the default client id. Throws module_config::ConfigError.
 LoadedBridgeConfig loadBridgeConfig(const std::filesystem::path &file, const std::string &hostName,
-                                    const exporter::EnvironmentLookup &environment =
-                                        exporter::processEnvironment);
+                                    const module_config::EnvironmentLookup &environment =
+                                        module_config::processEnvironment);
 
 } // namespace mqtt

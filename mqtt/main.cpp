@@ -54,7 +54,7 @@ std::optional<mqtt::LoadedBridgeConfig> load(const std::string &file) {
       logLine("warning: " + warning);
     }
     return loaded;
-  } catch (const exporter::ConfigError &error) {
+  } catch (const module_config::ConfigError &error) {
     logLine(error.what());
     return std::nullopt;
   }

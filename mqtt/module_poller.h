@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mqtt/async_exchange_standin.h"
+#include "device/async_exchange.h"
 #include "mqtt/bridge_config.h"
 #include "device/command_outcome.h"
 

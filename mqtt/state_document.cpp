@@ -1,10 +1,10 @@
 #include "mqtt/state_document.h"
 
-#include "exporter/decimal_value.h"
 #include "readings/input_groups.h"
+#include "readings/input_values.h"
 #include "text/utf8_repair.h"
 
-#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
@@ -13,24 +13,19 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A count or a digital state: decimal digits alone.
-Json wholeNumber(std::string_view text) {
-  std::uint64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || text.front() == '-' || error != std::errc{} ||
-      end != text.data() + text.size()) {
+// Below 2^53 every whole double is exact as an integer.
+constexpr double kLargestExactWhole = 9007199254740992.0;
+
+// A value as the module wrote it: a whole number without a fraction ("14", not "14.0"), so
+// that a hub shows a count as a count; null where the text is no number of its kind.
+Json number(std::optional<double> value) {
+  if (!value) {
     return nullptr;
   }
-  return number;
-}
-
-Json digitalState(std::string_view text) {
-  return text == "0" ? Json(0) : text == "1" ? Json(1) : Json(nullptr);
-}
-
-Json decimal(std::string_view text) {
-  const auto value = exporter::decimalValue(text);
-  return value ? Json(*value) : Json(nullptr);
+  if (std::trunc(*value) == *value && std::fabs(*value) < kLargestExactWhole) {
+    return static_cast<std::int64_t>(*value);
+  }
+  return *value;
 }
 
 } // namespace
@@ -45,10 +40,10 @@ std::string stateDocument(std::span<const readings::InputReading> inputs) {
     object["name"] = text::repairedUtf8(input.name);
     const std::string_view group = input.group->key;
     if (group == "digital") {
-      object["state"] = digitalState(input.values[0]);
-      object["count"] = wholeNumber(input.values[1]);
+      object["state"] = number(readings::digitalState(input.values[0]));
+      object["count"] = number(readings::counterValue(input.values[1]));
     } else {
-      object["value"] = decimal(input.values[0]);
+      object["value"] = number(readings::decimalValue(input.values[0]));
       if (group == "analog") {
         object["measure"] = text::repairedUtf8(input.values[1]);
       }

@@ -106,7 +106,7 @@ TEST(BridgeConfig, EachFaultIsOneLineNamingFileModuleAndKey) {
     try {
       loadBridgeConfig(file, "host", environment);
       ADD_FAILURE() << "loaded: " << bad.yaml;
-    } catch (const exporter::ConfigError &error) {
+    } catch (const module_config::ConfigError &error) {
       const std::string message = error.what();
       EXPECT_TRUE(message.starts_with(file.string() + ": ")) << message;
       EXPECT_NE(message.find(bad.message), std::string::npos) << message;
