@@ -1,5 +1,6 @@
 // qx40-mqtt: the modules of a site on an MQTT broker, each read at its interval.
 #include "qx40_version.h"
+#include "command-line/descriptor_limit.h"
 #include "command-line/exit_status.h"
 #include "mqtt/bridge.h"
 #include "mqtt/bridge_config.h"
@@ -11,7 +12,6 @@
 #include <exception>
 #include <iostream>
 #include <mutex>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -38,15 +38,6 @@ std::string hostName() {
   return name;
 }
 
-// Every module in flight holds a socket: use all the descriptors that the system allows.
-void raiseDescriptorLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-  }
-}
-
 std::optional<mqtt::LoadedBridgeConfig> load(const std::string &file) {
   try {
     mqtt::LoadedBridgeConfig loaded = mqtt::loadBridgeConfig(file, hostName());
@@ -62,7 +53,7 @@ std::optional<mqtt::LoadedBridgeConfig> load(const std::string &file) {
 
 int serve(const mqtt::MqttOptions &options, const mqtt::BridgeConfig &config) {
   std::signal(SIGPIPE, SIG_IGN);
-  raiseDescriptorLimit();
+  command_line::raiseDescriptorLimit(); // every module in flight holds a socket
   asio::io_context io(1);
   asio::signal_set signals(io, SIGHUP, SIGINT, SIGTERM);
   mqtt::Bridge bridge(io, config, qx40::kVersion, logLine);
@@ -97,8 +88,6 @@ int serve(const mqtt::MqttOptions &options, const mqtt::BridgeConfig &config) {
 
 int main(int argc, char **argv) {
   try {
-    // Blocked at once, so that libmosquitto's thread never takes them: the loop's signal set
-    // does.
     mqtt::MqttOptions options;
     if (const auto status = mqtt::readMqttOptions(argc, argv, options, std::cout, std::cerr)) {
       return *status;
