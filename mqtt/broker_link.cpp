@@ -64,7 +64,6 @@ BrokerLink::BrokerLink(asio::io_context &io, const BrokerSettings &settings, std
   }
   mosquitto_connect_callback_set(client_, onConnect);
   mosquitto_message_callback_set(client_, onMessage);
-  mosquitto_log_callback_set(client_, onLog);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -165,6 +164,9 @@ std::string BrokerLink::reason(int result, int error) const {
 bool BrokerLink::connectOnce() {
   lastError_.clear();
   refusal_.clear();
+  // libmosquitto formats a line for every packet while a log callback is set: only until the
+  // broker accepts the session, for the reason of a failed handshake.
+  mosquitto_log_callback_set(client_, onLog);
   const int result = mosquitto_connect(client_, settings_.host.c_str(), settings_.port,
                                        static_cast<int>(settings_.keepalive.count()));
   const int error = errno;
@@ -194,6 +196,7 @@ void BrokerLink::onConnect(struct mosquitto *, void *self, int result) {
     return;
   }
   link.sessionUp_ = true;
+  mosquitto_log_callback_set(link.client_, nullptr);
   link.report("connected to the broker at " + link.where());
   for (const std::string &topic : link.subscriptions_) {
     mosquitto_subscribe(link.client_, nullptr, topic.c_str(), 1);
