@@ -61,10 +61,17 @@ could be read, refused the password or sent something else.
 
 The package holds the program, a hardened systemd unit, an example
 configuration and alert rules for Prometheus.]])
-# The example configuration is the administrator's to edit.
+# The example configuration is the administrator's to edit. The postinst makes the system user
+# with systemd-sysusers, as debhelper's dh_installsysusers does, hence the dependency it adds.
 set(qx40_exporter_conffiles "${PROJECT_BINARY_DIR}/package/qx40-exporter/conffiles")
 file(WRITE "${qx40_exporter_conffiles}" "/etc/qx40-exporter/qx40-exporter.yml\n")
-set(CPACK_DEBIAN_EXPORTER_PACKAGE_CONTROL_EXTRA "${qx40_exporter_conffiles}")
+configure_file("${PROJECT_SOURCE_DIR}/exporter/qx40-exporter.postinst"
+  "${PROJECT_BINARY_DIR}/package/qx40-exporter/postinst" COPYONLY)
+set(CPACK_DEBIAN_EXPORTER_PACKAGE_CONTROL_EXTRA
+  "${qx40_exporter_conffiles}" "${PROJECT_BINARY_DIR}/package/qx40-exporter/postinst")
+set(CPACK_DEBIAN_EXPORTER_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+set(CPACK_DEBIAN_EXPORTER_PACKAGE_DEPENDS
+  "systemd | systemd-standalone-sysusers | systemd-sysusers")
 
 set(CPACK_DEBIAN_MQTT_PACKAGE_NAME "qx40-mqtt")
 set(CPACK_DEBIAN_MQTT_PACKAGE_SUGGESTS "mosquitto")

@@ -39,14 +39,38 @@ std::string ordinal(std::size_t number) {
   return std::to_string(number) + suffix;
 }
 
-// CLI11 says "--name: 1 required WORD missing" of an option given last without its value.
-std::string missingValueText(const std::string &message) {
-  const auto colon = message.find(": ");
-  if (colon == std::string::npos || message.find(" required ", colon) == std::string::npos ||
-      !message.ends_with(" missing")) {
-    return message;
+// The option that a word of the command line names, without any "=value"; nothing when the
+// word names none.
+const CLI::Option *namedOption(const CLI::App &app, std::string_view word) {
+  if (!word.starts_with('-') || word == "--") {
+    return nullptr;
   }
-  return message.substr(0, colon) + " needs a value";
+  return app.get_option_no_throw(std::string(word.substr(0, word.find('='))));
+}
+
+std::string optionName(const CLI::Option &option) {
+  return option.get_lnames().empty() ? "-" + option.get_snames().front()
+                                     : "--" + option.get_lnames().front();
+}
+
+// CLI11 throws this when the words run out before an option's value: the last word is that
+// option.
+std::string missingValueProblem(const CLI::App &app, const std::vector<std::string> &words) {
+  const CLI::Option *option = words.empty() ? nullptr : namedOption(app, words.back());
+  return option != nullptr ? optionName(*option) + " needs a value" : "an option needs a value";
+}
+
+// CLI11 throws this when a value cannot become what its option holds; every value option here
+// takes text, so it is a flag given "=VALUE". The value is never repeated: it may be a password.
+std::string unconvertedProblem(const CLI::App &app, const std::vector<std::string> &words) {
+  for (const auto &word : words) {
+    const CLI::Option *option = namedOption(app, word);
+    if (option != nullptr && option->get_items_expected_max() == 0 &&
+        word.find('=') != std::string::npos) {
+      return optionName(*option) + " takes no value";
+    }
+  }
+  return "an option was given a value it does not take";
 }
 
 } // namespace
@@ -117,16 +141,23 @@ std::optional<int> CommandLine::parse(int argc, const char *const *argv, std::os
     }
     return 0;
   };
+  // Every problem is told in this program's own words: CLI11's texts change from one version to
+  // the next, and some repeat a value.
+  const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
   try {
     app_.parse(argc, argv);
   } catch (const CLI::CallForHelp &) {
     return printed(app_.help(), "help text");
-  } catch (const CLI::CallForVersion &version) {
-    return printed(std::string(version.what()) + '\n', "version");
-  } catch (const CLI::ArgumentMismatch &error) {
-    return usageError(missingValueText(error.what()), err);
-  } catch (const CLI::ParseError &error) {
+  } catch (const CLI::CallForVersion &) {
+    return printed(version_ + '\n', "version");
+  } catch (const BadValue &error) {
     return usageError(error.what(), err);
+  } catch (const CLI::ArgumentMismatch &) {
+    return usageError(missingValueProblem(app_, words), err);
+  } catch (const CLI::ConversionError &) {
+    return usageError(unconvertedProblem(app_, words), err);
+  } catch (const CLI::ParseError &) {
+    return usageError("the command line was not understood", err);
   }
   if (const auto stray = strayArgument()) {
     return usageError(*stray, err);
@@ -163,8 +194,8 @@ std::optional<std::string> CommandLine::strayArgument() const {
   return "the " + ordinal(operands + 1) + " argument that is not an option was not expected";
 }
 
-CLI::ValidationError badValue(std::string_view problem) {
-  return CLI::ValidationError(std::string(problem));
+BadValue badValue(std::string_view problem) {
+  return BadValue(std::string(problem));
 }
 
 unsigned long wholeNumber(std::string_view option, std::string_view text, unsigned long lowest,

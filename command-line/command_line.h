@@ -74,8 +74,12 @@ private:
 // finds it past its command line; returns 64.
 int usageError(std::string_view program, std::string_view problem, std::ostream &err);
 
-// What a conversion throws for a value it rejects; the text names the option.
-CLI::ValidationError badValue(std::string_view problem);
+// What a conversion throws for a value it rejects; the text, which names the option, is the
+// usage error's.
+struct BadValue : CLI::ValidationError {
+  explicit BadValue(std::string problem) : CLI::ValidationError(std::move(problem)) {}
+};
+BadValue badValue(std::string_view problem);
 
 // A whole number from `lowest` to `highest` written in decimal digits alone, read without
 // the locale; badValue() naming `option` otherwise.

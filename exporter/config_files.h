@@ -8,12 +8,14 @@
 
 namespace module_config {
 
-// The whole YAML file; fails with ConfigError, naming the file, when it cannot be read or parsed.
+// The whole YAML file; fails with ConfigError, naming the file and why, when it cannot be read
+// or parsed.
 YAML::Node loadYamlFile(const std::filesystem::path &file);
 
-// The warning for a file that users other than its owner can read, which a file holding
-// passwords should not be; nothing when they cannot. `what` says which file it is.
-std::optional<std::string> readableByOthersWarning(const std::filesystem::path &path,
-                                                   std::string_view what);
+// Whether users other than the file's owner and this program's groups can read it, which a file
+// of passwords should not allow.
+bool readableByOthers(const std::filesystem::path &path);
+// The warning for such a file; `file` names it ("the configuration file PATH").
+std::string readableWarning(std::string_view file);
 
 } // namespace module_config

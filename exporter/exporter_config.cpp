@@ -7,8 +7,9 @@ namespace exporter {
 LoadedConfig loadConfig(const std::filesystem::path &file, const EnvironmentLookup &environment) {
   const YAML::Node root = module_config::loadYamlFile(file);
   LoadedConfig loaded;
-  if (const auto warning = module_config::readableByOthersWarning(file, "the configuration file")) {
-    loaded.warnings.push_back(*warning);
+  if (module_config::readableByOthers(file)) {
+    loaded.warnings.push_back(
+        module_config::readableWarning("the configuration file " + file.string()));
   }
   const module_config::ModulesOrigin origin{file, environment};
   const module_config::KeyTable<ExporterConfig> keys{

@@ -34,6 +34,10 @@ std::string exporterExposition(std::string_view version, const ProbeCounts &prob
     writer.family("process_cpu_seconds_total", "counter",
                   "Total user and system CPU time spent in seconds.");
     writer.sample(process->cpuSeconds);
+    if (process->maxDescriptors) {
+      writer.family("process_max_fds", "gauge", "Maximum number of open file descriptors.");
+      writer.sample(*process->maxDescriptors);
+    }
     writer.family("process_open_fds", "gauge", "Number of open file descriptors.");
     writer.sample(process->openDescriptors);
     writer.family("process_resident_memory_bytes", "gauge", "Resident memory size in bytes.");
@@ -41,6 +45,8 @@ std::string exporterExposition(std::string_view version, const ProbeCounts &prob
     writer.family("process_start_time_seconds", "gauge",
                   "Start time of the process since unix epoch in seconds.");
     writer.sample(process->startTimeSeconds);
+    writer.family("process_virtual_memory_bytes", "gauge", "Virtual memory size in bytes.");
+    writer.sample(process->virtualBytes);
   }
   return std::move(writer).text();
 }

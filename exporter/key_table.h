@@ -37,6 +37,8 @@ public:
       : node_(node), place_(place), key_(key), takes_(takes) {}
 
   const YAML::Node &node() const { return node_; }
+  // The place of a map under this key, to read with readKeys: "FILE: mqtt".
+  Place inside() const { return place_.inside(key_); }
   // The one non-empty text it holds; fails with "KEY wants TAKES" otherwise.
   const std::string &text() const;
   // Fails with "KEY 'TEXT' is not TAKES". Only for values that cannot be secrets.

@@ -9,7 +9,7 @@ namespace module_config {
 
 // The host of a module's URL from `address`: a host name, an IPv4 address, or an IPv6 address
 // (bracketed or not), bracketed as the URL wants it; nothing that would make the URL carry a
-// path, a query, user info or a second port.
+// path, a query, user info or a port (which has a key of its own, and is named when given).
 std::string urlHost(const KeyValue &address);
 
 // The module's port from `port`, in plain digits.

@@ -1,29 +1,86 @@
 #include "exporter/password_source.h"
 
+#include "device/ascii_text.h"
 #include "exporter/config_files.h"
+#include "exporter/small_file.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
-#include <fstream>
 
 namespace module_config {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr std::size_t kLargestPasswordFile = 64 * 1024;
+constexpr std::string_view kNotRepeated = " (the value is not repeated: it may be a password)";
+
+// Secrets pasted into the wrong key must not reach a log: a value is shown only when it is
+// plainly a path (path characters alone, and either beginning with "/", "./" or "../" or ending
+// in an extension that password files have) ...
+bool plainlyAPath(std::string_view value) {
+  const bool pathCharacters = std::all_of(value.begin(), value.end(), [](char c) {
+    return device::isAsciiLetter(c) || device::isAsciiDigit(c) || c == '.' || c == '_' ||
+           c == '-' || c == '/';
+  });
+  constexpr std::array<std::string_view, 8> kExtensions{".pw",       ".pwd",    ".pass", ".passwd",
+                                                        ".password", ".secret", ".txt",  ".key"};
+  return pathCharacters &&
+         (value.starts_with('/') || value.starts_with("./") || value.starts_with("../") ||
+          std::any_of(kExtensions.begin(), kExtensions.end(),
+                      [&](std::string_view extension) { return value.ends_with(extension); }));
+}
+
+// ... or plainly the name of a variable, [A-Z_][A-Z0-9_]*.
+bool plainlyAVariable(std::string_view value) {
+  const auto variableCharacter = [](char c) {
+    return (c >= 'A' && c <= 'Z') || c == '_' || device::isAsciiDigit(c);
+  };
+  return !value.empty() && !device::isAsciiDigit(value.front()) &&
+         std::all_of(value.begin(), value.end(), variableCharacter);
+}
+
 // The first line of the file, without its line break.
-std::string passwordFromFile(const Place &place, const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    place.fail("password_file " + path.string() + " cannot be read");
+std::string passwordFromFile(const Place &place, const std::string &value, const fs::path &path) {
+  const bool shown = plainlyAPath(value);
+  const auto fail = [&](std::string_view problem) {
+    place.fail(shown ? "password_file " + path.string() + " " + std::string(problem)
+                     : "password_file names a file that " + std::string(problem) +
+                           std::string(kNotRepeated));
+  };
+  const SmallFile file = readSmallFile(path, kLargestPasswordFile);
+  if (!file.bytes) {
+    fail("cannot be read: " + file.problem);
   }
-  std::string line;
-  std::getline(in, line);
-  if (in.bad()) {
-    place.fail("password_file " + path.string() + " cannot be read");
-  }
+  std::string line = file.bytes->substr(0, file.bytes->find('\n'));
   if (line.ends_with('\r')) {
     line.pop_back();
   }
+  if (file.bytes->empty()) {
+    fail("is empty");
+  }
+  if (line.empty()) {
+    fail("has an empty first line, which is where the password goes");
+  }
   return line;
+}
+
+std::string passwordFromEnvironment(const Place &place, const std::string &name,
+                                    const EnvironmentLookup &environment) {
+  const bool shown = plainlyAVariable(name);
+  const auto fail = [&](std::string_view problem) {
+    place.fail(shown ? "password_env names " + name + ", which " + std::string(problem)
+                     : "password_env names a variable that " + std::string(problem) +
+                           std::string(kNotRepeated));
+  };
+  const auto password = environment(name);
+  if (!password) {
+    fail("is not set");
+  }
+  if (password->empty()) {
+    fail("is empty");
+  }
+  return *password;
 }
 
 } // namespace
@@ -51,20 +108,21 @@ std::optional<std::string> readPassword(const PasswordSource &source, const Plac
     place.fail("has both password_file and password_env; give one");
   }
   if (source.file) {
-    const fs::path path = lookup.directory / *source.file;
-    std::string password = passwordFromFile(place, path);
-    if (const auto warning =
-            readableByOthersWarning(path, "the password file of " + std::string(owner))) {
-      lookup.warnings.push_back(*warning);
+    const fs::path path = (lookup.directory / *source.file).lexically_normal();
+    std::string password = passwordFromFile(place, *source.file, path);
+    if (readableByOthers(path)) {
+      std::string file = "the password file of ";
+      file += owner;
+      if (plainlyAPath(*source.file)) {
+        file += ' ';
+        file += path.string();
+      }
+      lookup.warnings.push_back(readableWarning(file));
     }
     return password;
   }
   if (source.variable) {
-    const auto password = lookup.environment(*source.variable);
-    if (!password) {
-      place.fail("password_env names " + *source.variable + ", which is not set");
-    }
-    return password;
+    return passwordFromEnvironment(place, *source.variable, lookup.environment);
   }
   return std::nullopt;
 }

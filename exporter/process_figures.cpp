@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace exporter {
@@ -36,14 +37,28 @@ std::optional<double> bootTime() {
   return number(std::string_view(stat).substr(start, stat.find('\n', start) - start));
 }
 
+// Counted with the error_code forms throughout: a failed step ends the count, it never throws.
 std::optional<double> openDescriptors() {
   std::error_code error;
-  std::filesystem::directory_iterator entries("/proc/self/fd", error);
+  std::filesystem::directory_iterator entry("/proc/self/fd", error);
+  double count = 0;
+  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    ++count;
+  }
   if (error) {
     return std::nullopt;
   }
   // The iterator's own descriptor is one of them.
-  return static_cast<double>(std::distance(entries, {})) - 1;
+  return count - 1;
+}
+
+// As the client libraries give process_max_fds: the soft limit, which is what open() meets.
+std::optional<double> maxDescriptors() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::nullopt;
+  }
+  return static_cast<double>(limit.rlim_cur);
 }
 
 } // namespace
@@ -51,7 +66,8 @@ std::optional<double> openDescriptors() {
 std::optional<ProcessFigures> figuresFromStat(std::string_view stat, long ticksPerSecond,
                                               long pageSize, double bootTime) {
   // The command name in parentheses may hold spaces and parentheses; the fields follow the
-  // last ")". Counted from the state (field 3): utime 14, stime 15, starttime 22, rss 24.
+  // last ")". Counted from the state (field 3): utime 14, stime 15, starttime 22, vsize 23 (in
+  // bytes), rss 24 (in pages).
   const std::size_t close = stat.rfind(')');
   if (close == std::string_view::npos || ticksPerSecond <= 0) {
     return std::nullopt;
@@ -79,6 +95,7 @@ std::optional<ProcessFigures> figuresFromStat(std::string_view stat, long ticksP
   ProcessFigures figures;
   figures.cpuSeconds = (fields[14] + fields[15]) / ticks;
   figures.startTimeSeconds = bootTime + fields[22] / ticks;
+  figures.virtualBytes = fields[23];
   figures.residentBytes = fields[24] * static_cast<double>(pageSize);
   return figures;
 }
@@ -93,6 +110,7 @@ std::optional<ProcessFigures> readProcessFigures() {
                                  ::sysconf(_SC_PAGESIZE), *boot);
   if (figures) {
     figures->openDescriptors = *descriptors;
+    figures->maxDescriptors = maxDescriptors();
   }
   return figures;
 }

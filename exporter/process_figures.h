@@ -11,9 +11,11 @@ struct ProcessFigures {
   double residentBytes = 0;
   double openDescriptors = 0;
   double startTimeSeconds = 0; // since the Unix epoch
+  double virtualBytes = 0;
+  std::optional<double> maxDescriptors; // the soft limit; nothing when there is none
 };
 
-// Nothing when /proc cannot be read.
+// Nothing when /proc cannot be read. Never throws.
 std::optional<ProcessFigures> readProcessFigures();
 
 // From the text of /proc/self/stat, the clock ticks per second, the page size and the boot time

@@ -134,16 +134,16 @@ void takeFiles(MqttKeys &keys, const Place &place, const fs::path &directory) {
   }
 }
 
-BrokerSettings readMqtt(const YAML::Node &node, const Place &file, const fs::path &path,
-                        const std::string &hostName,
+BrokerSettings readMqtt(const KeyValue &block, const fs::path &path, const std::string &hostName,
                         const module_config::EnvironmentLookup &environment,
                         std::vector<std::string> &warnings) {
   MqttKeys keys;
   keys.broker.clientId = "qx40-mqtt-" + hostName;
+  const YAML::Node &node = block.node();
   if (node.IsNull()) {
     return keys.broker; // "mqtt:" alone: every default
   }
-  const Place place = file.inside("mqtt");
+  const Place place = block.inside();
   module_config::readKeys(mqttKeys(), node, place, keys);
   takeFiles(keys, place, path.parent_path());
   keys.broker.password = module_config::readPassword(
@@ -175,8 +175,9 @@ LoadedBridgeConfig loadBridgeConfig(const fs::path &file, const std::string &hos
                                     const module_config::EnvironmentLookup &environment) {
   const YAML::Node root = module_config::loadYamlFile(file);
   LoadedBridgeConfig loaded;
-  if (const auto warning = module_config::readableByOthersWarning(file, "the configuration file")) {
-    loaded.warnings.push_back(*warning);
+  if (module_config::readableByOthers(file)) {
+    loaded.warnings.push_back(
+        module_config::readableWarning("the configuration file " + file.string()));
   }
   const Place place(file.string());
   const module_config::ModulesOrigin origin{file, environment};
@@ -191,7 +192,7 @@ LoadedBridgeConfig loadBridgeConfig(const fs::path &file, const std::string &hos
        }},
       {"mqtt", "a map of the broker's settings", false,
        [&](const KeyValue &value, BridgeConfig &config) {
-         config.broker = readMqtt(value.node(), place, file, hostName, environment, loaded.warnings);
+         config.broker = readMqtt(value, file, hostName, environment, loaded.warnings);
        }},
   };
   loaded.config.broker.clientId = "qx40-mqtt-" + hostName;

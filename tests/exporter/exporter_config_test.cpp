@@ -1,11 +1,18 @@
 // The configuration file: what loads, what does not and why, and what a reload keeps.
+#include "current_environment.h"
 #include "exporter/config_source.h"
 #include "exporter/duration_text.h"
 #include "exporter/exporter_config.h"
 #include "exporter/probe_budget.h"
+#include "exporter/small_file.h"
+#include "running_exporter.h"
 #include "scratch_dir.h"
+#include "sim_process.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +22,9 @@ namespace fs = std::filesystem;
 std::optional<std::string> testEnvironment(const std::string &name) {
   if (name == "BOILER_PW") {
     return "from-the-environment";
+  }
+  if (name == "EMPTY_PW") {
+    return "";
   }
   return std::nullopt;
 }
@@ -190,20 +200,226 @@ TEST_F(ConfigTest, ACallersOwnModuleKeysAreReadAndCheckedWithTheOthers) {
   }
 }
 
+// A program with a block of its own beside modules: reads it with a table of the same kind,
+// password keys and all, and its errors name the block.
+TEST_F(ConfigTest, AnotherBlockIsReadWithATableOfItsOwn) {
+  struct Broker {
+    std::string url = "mqtt://127.0.0.1:1883";
+    module_config::PasswordSource password;
+  };
+  struct Bridge {
+    std::map<std::string, module_config::ModuleConfig, std::less<>> modules;
+    Broker broker;
+  };
+  std::vector<std::string> warnings;
+  const auto read = [&](const std::string &yaml) {
+    const fs::path file = write(yaml);
+    const module_config::ModulesOrigin origin{file, testEnvironment};
+    module_config::KeyTable<Broker> brokerKeys{
+        {"broker", "an mqtt:// URL", false,
+         [](const module_config::KeyValue &value, Broker &broker) { broker.url = value.text(); }}};
+    const auto password = module_config::within(&Broker::password, module_config::passwordKeys());
+    brokerKeys.insert(brokerKeys.end(), password.begin(), password.end());
+    const module_config::KeyTable<Bridge> keys{
+        {"modules", "a map from module names to their settings", true,
+         [&](const module_config::KeyValue &value, Bridge &bridge) {
+           bridge.modules = module_config::readModules(value.node(), origin, warnings);
+         }},
+        {"mqtt", "a map of the broker's settings", false,
+         [&](const module_config::KeyValue &value, Bridge &bridge) {
+           module_config::readKeys(brokerKeys, value.node(), value.inside(), bridge.broker);
+         }},
+    };
+    Bridge bridge;
+    module_config::readKeys(keys, YAML::LoadFile(file.string()),
+                            module_config::Place(file.string()), bridge);
+    return bridge;
+  };
+  const auto bridge =
+      read("modules: {a: {address: x, password_env: BOILER_PW}}\n"
+           "mqtt: {broker: 'mqtt://broker.example:1883', password_file: boiler.pw}\n");
+  EXPECT_EQ(bridge.broker.url, "mqtt://broker.example:1883");
+  EXPECT_EQ(bridge.broker.password.file, "boiler.pw");
+  EXPECT_EQ(bridge.modules.at("a").password, "from-the-environment");
+  EXPECT_EQ(read("modules: {}\n").broker.url, "mqtt://127.0.0.1:1883");
+
+  const std::string file = (dir_.path() / "exporter.yml").string();
+  try {
+    read("modules: {}\nmqtt: {brocker: x}\n");
+    ADD_FAILURE() << "accepted";
+  } catch (const module_config::ConfigError &error) {
+    EXPECT_EQ(error.what(), file + ": mqtt: unknown key 'brocker' (known: broker, password_file, "
+                                   "password_env)");
+  }
+  try {
+    read("modules: {}\nmqt: {}\n");
+    ADD_FAILURE() << "accepted";
+  } catch (const module_config::ConfigError &error) {
+    EXPECT_EQ(error.what(), file + ": unknown key 'mqt' (known: modules, mqtt)");
+  }
+}
+
+// A password pasted into the wrong key, which no output may repeat.
+constexpr std::string_view kPastedSecret = "Xk9+pelto!";
+
+// Each mistake an operator makes, told at load in one line naming the file, the module and the
+// key, and why; the same line is the body of a failed reload and its log line.
+TEST_F(ConfigTest, OperatorMistakesAreToldPlainlyAndNeverRepeatASecret) {
+  dir_.write("empty.pw", "");
+  dir_.write("blank.pw", "\nsecond line\n");
+  dir_.write("huge.pw", std::string(65 * 1024, 'x'));
+  fs::create_directory(dir_.path() / "pwdir");
+  ASSERT_EQ(::mkfifo((dir_.path() / "pipe.pw").c_str(), 0600), 0) << "no writer: a read blocks";
+  const std::string dir = dir_.path().string();
+  const std::string notRepeated = " (the value is not repeated: it may be a password)";
+  const struct {
+    std::string settings; // of module 'a'
+    std::string reason;   // after "FILE: module 'a': "
+  } cases[] = {
+      {"address: '127.0.0.1:9696', password_env: BOILER_PW",
+       "address '127.0.0.1:9696' holds a port: give the address alone, and port: 9696"},
+      {"address: '[::1]:9697', password_env: BOILER_PW",
+       "address '[::1]:9697' holds a port: give the address alone, and port: 9697"},
+      {"address: 'pumps.example:80', password_env: BOILER_PW",
+       "address 'pumps.example:80' holds a port: give the address alone, and port: 80"},
+      {"address: '1:2:3', password_env: BOILER_PW",
+       "address '1:2:3' is not a host name or an IP address (a port goes in port:, apart)"},
+      {"address: '999.0.2.1', password_env: BOILER_PW",
+       "address '999.0.2.1' is not a host name or an IP address"},
+      {"address: '10.1', password_env: BOILER_PW",
+       "address '10.1' is not a host name or an IP address"},
+      {"address: '-pumps.example', password_env: BOILER_PW",
+       "address '-pumps.example' is not a host name or an IP address"},
+      {"address: 'pumps..example', password_env: BOILER_PW",
+       "address 'pumps..example' is not a host name or an IP address"},
+      {"address: x, password_file: missing.pw",
+       "password_file " + dir + "/missing.pw cannot be read: no such file"},
+      {"address: x, password_file: ./pwdir",
+       "password_file " + dir + "/pwdir cannot be read: it is a directory"},
+      {"address: x, password_file: boiler.pw/inner.pw",
+       "password_file " + dir +
+           "/boiler.pw/inner.pw cannot be read: a part of its path is not "
+           "a directory"},
+      {"address: x, password_file: pipe.pw",
+       "password_file " + dir + "/pipe.pw cannot be read: it is not a regular file"},
+      {"address: x, password_file: huge.pw",
+       "password_file " + dir + "/huge.pw cannot be read: it is larger than 64 KiB"},
+      {"address: x, password_file: empty.pw", "password_file " + dir + "/empty.pw is empty"},
+      {"address: x, password_file: blank.pw",
+       "password_file " + dir +
+           "/blank.pw has an empty first line, which is where the password "
+           "goes"},
+      {"address: x, password_env: EMPTY_PW", "password_env names EMPTY_PW, which is empty"},
+      {"address: x, password_file: '" + std::string(kPastedSecret) + "'",
+       "password_file names a file that cannot be read: no such file" + notRepeated},
+      {"address: x, password_file: secrets/boiler",
+       "password_file names a file that cannot be read: no such file" + notRepeated},
+      {"address: x, password_env: '" + std::string(kPastedSecret) + "'",
+       "password_env names a variable that is not set" + notRepeated},
+      {"address: x, password_env: lower_case",
+       "password_env names a variable that is not set" + notRepeated},
+  };
+  const std::string file = (dir_.path() / "exporter.yml").string();
+  for (const auto &each : cases) {
+    SCOPED_TRACE(each.settings);
+    EXPECT_EQ(refusal("modules: {a: {" + each.settings + "}}\n"),
+              file + ": module 'a': " + each.reason);
+  }
+
+  // The same through a reload: its 500 and its log line.
+  exporter_test::RunningExporter exporter("modules: {a: {address: x, password_env: BOILER_PW}}\n",
+                                          testEnvironment);
+  for (const std::string_view key : {"password_file", "password_env"}) {
+    SCOPED_TRACE(key);
+    dir_.write(exporter.configFile(), "modules: {a: {address: x, " + std::string(key) + ": '" +
+                                          std::string(kPastedSecret) + "'}}\n");
+    const auto reply = exporter.post("/-/reload");
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_NE(reply.body.find(std::string(key) + " names a"), std::string::npos) << reply.body;
+    EXPECT_EQ(reply.body.find(kPastedSecret), std::string::npos) << reply.body;
+  }
+  const auto log = exporter.logLines();
+  ASSERT_EQ(log.size(), 2U);
+  for (const auto &line : log) {
+    EXPECT_TRUE(line.starts_with("reload failed, keeping the previous configuration: ")) << line;
+    EXPECT_EQ(line.find(kPastedSecret), std::string::npos) << line;
+  }
+
+  // And at start: the program's one line, and its exit status for a configuration.
+  const testsupport::ScratchDir scratch;
+  const auto run =
+      testsupport::runToEnd(QX40_EXPORTER_PATH, {"--config.file=" + exporter.configFile().string()},
+                            testsupport::currentEnvironment(), "", scratch.path());
+  EXPECT_EQ(run.exitStatus, 78);
+  EXPECT_NE(run.standardError.find("password_env names a variable that is not set"),
+            std::string::npos)
+      << run.standardError;
+  EXPECT_EQ(run.standardError.find(kPastedSecret), std::string::npos) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "");
+}
+
+TEST_F(ConfigTest, AConfigurationFileThatCannotBeReadSaysWhy) {
+  fs::create_directory(dir_.path() / "a directory.yml");
+  const struct {
+    fs::path file;
+    std::string reason;
+  } cases[] = {
+      {dir_.path() / "missing.yml", "cannot be read: no such file"},
+      {dir_.path() / "a directory.yml", "cannot be read: it is a directory"},
+      {"/dev/zero", "cannot be read: it is not a regular file"},
+  };
+  for (const auto &each : cases) {
+    try {
+      exporter::loadConfig(each.file, testEnvironment);
+      ADD_FAILURE() << each.file << " loaded";
+    } catch (const exporter::ConfigError &error) {
+      EXPECT_EQ(error.what(), each.file.string() + ": " + each.reason);
+    }
+  }
+  // Modes do not stop root, whom this may run as: the words are checked alone then.
+  const fs::path closed = write("modules: {}\n");
+  fs::permissions(closed, fs::perms::none);
+  if (::geteuid() != 0) {
+    EXPECT_THROW(exporter::loadConfig(closed, testEnvironment), exporter::ConfigError);
+  }
+  EXPECT_TRUE(module_config::unreadableReason(EACCES).starts_with("permission denied to user "));
+}
+
+// Readable by the program's own group is the packaged service's way (root:qx40-exporter 0640);
+// readable by anyone else is warned about.
 TEST_F(ConfigTest, FilesOtherUsersCanReadAreWarnedAbout) {
-  const auto password = dir_.write("open.pw", "open\n");
-  fs::permissions(password, fs::perms::group_read, fs::perm_options::add);
+  const auto open = dir_.write("open.pw", "open\n");
+  fs::permissions(open, fs::perms::others_read, fs::perm_options::add);
+  const auto ownGroup = dir_.write("group.pw", "group\n");
+  const auto ownerAndGroup = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(ownGroup, ownerAndGroup);
+  // A file that does hold a password, named by what looks like one: its name is not shown.
+  const auto oddlyNamed = dir_.write(std::string(kPastedSecret), "open\n");
+  fs::permissions(oddlyNamed, fs::perms::others_read, fs::perm_options::add);
+  // Only root can give a file a group it is not in.
+  const auto otherGroup = dir_.write("other-group.pw", "other\n");
+  fs::permissions(otherGroup, ownerAndGroup);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(otherGroup.c_str(), 0, 65534), 0);
+  }
   const auto file = write("modules: {a: {address: x, password_file: open.pw}, "
-                          "b: {address: y, password_file: boiler.pw}}\n");
+                          "b: {address: y, password_file: boiler.pw}, "
+                          "c: {address: z, password_file: '" +
+                          std::string(kPastedSecret) +
+                          "'}, d: {address: z, password_file: group.pw},"
+                          " e: {address: z, password_file: other-group.pw}}\n");
   fs::permissions(file, fs::perms::others_read, fs::perm_options::add);
   const auto loaded = exporter::loadConfig(file, testEnvironment);
-  ASSERT_EQ(loaded.warnings.size(), 2U);
-  EXPECT_EQ(loaded.warnings[0], "the configuration file " + file.string() +
-                                    " can be read by other users; make it readable by its "
-                                    "owner only (chmod 600)");
-  EXPECT_EQ(loaded.warnings[1], "the password file of module 'a' " + password.string() +
-                                    " can be read by other users; make it readable by its "
-                                    "owner only (chmod 600)");
+  const std::string advice = " can be read by other users; let only its owner and this "
+                             "program's group read it (chmod 640, or 600)";
+  std::vector<std::string> expected{"the configuration file " + file.string() + advice,
+                                    "the password file of module 'a' " + open.string() + advice,
+                                    "the password file of module 'c'" + advice};
+  if (root) {
+    expected.push_back("the password file of module 'e' " + otherGroup.string() + advice);
+  }
+  EXPECT_EQ(loaded.warnings, expected);
 }
 
 TEST_F(ConfigTest, AReloadThatFailsKeepsTheConfigurationInForce) {

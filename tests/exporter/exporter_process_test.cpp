@@ -163,7 +163,7 @@ TEST(ExporterProcess, SighupReloadsAndAFailureKeepsTheOldConfiguration) {
 TEST(ExporterProcess, FilesOtherUsersCanReadAreWarnedAboutAtStart) {
   const testsupport::ScratchDir dir;
   const auto password = dir.write("plant.pw", std::string(kPassword) + "\n");
-  fs::permissions(password, fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(password, fs::perms::owner_read | fs::perms::others_read);
   const auto config = writeConfig(dir, "modules: {plant: {address: 127.0.0.1, password_file: "
                                        "plant.pw}}\n");
   fs::permissions(config, fs::perms::others_read, fs::perm_options::add);

@@ -9,6 +9,7 @@
 
 #include <clocale>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -200,7 +201,12 @@ TEST(ExporterExposition, OwnMetricsByteForByte) {
   counts.count(CommandOutcome::readingsReceived);
   counts.count(CommandOutcome::exchangeFailed);
   const exporter::ReloadState reload{false, std::chrono::system_clock::time_point(1500ms)};
-  const exporter::ProcessFigures process{1.5, 8388608, 9, 1797800000.25};
+  const exporter::ProcessFigures process{.cpuSeconds = 1.5,
+                                         .residentBytes = 8388608,
+                                         .openDescriptors = 9,
+                                         .startTimeSeconds = 1797800000.25,
+                                         .virtualBytes = 104857600,
+                                         .maxDescriptors = 1024};
   const std::string text = exporter::exporterExposition("1.2.3", counts, reload, process);
   EXPECT_EQ(text,
             "# HELP qx40_exporter_build_info The exporter's version, as a label; always 1.\n"
@@ -223,6 +229,9 @@ TEST(ExporterExposition, OwnMetricsByteForByte) {
             "# HELP process_cpu_seconds_total Total user and system CPU time spent in seconds.\n"
             "# TYPE process_cpu_seconds_total counter\n"
             "process_cpu_seconds_total 1.5\n"
+            "# HELP process_max_fds Maximum number of open file descriptors.\n"
+            "# TYPE process_max_fds gauge\n"
+            "process_max_fds 1024\n"
             "# HELP process_open_fds Number of open file descriptors.\n"
             "# TYPE process_open_fds gauge\n"
             "process_open_fds 9\n"
@@ -232,7 +241,10 @@ TEST(ExporterExposition, OwnMetricsByteForByte) {
             "# HELP process_start_time_seconds Start time of the process since unix epoch in "
             "seconds.\n"
             "# TYPE process_start_time_seconds gauge\n"
-            "process_start_time_seconds 1797800000.25\n");
+            "process_start_time_seconds 1797800000.25\n"
+            "# HELP process_virtual_memory_bytes Virtual memory size in bytes.\n"
+            "# TYPE process_virtual_memory_bytes gauge\n"
+            "process_virtual_memory_bytes 104857600\n");
   const auto verdict = exporter_test::promtoolCheck(text);
   EXPECT_EQ(verdict.exitStatus, 0) << verdict.output;
   EXPECT_EQ(verdict.output, "");
@@ -247,12 +259,17 @@ TEST(ProcessFigures, ReadFromTheStatLine) {
   EXPECT_EQ(figures->cpuSeconds, 2.0);
   EXPECT_EQ(figures->startTimeSeconds, 1797000120.0);
   EXPECT_EQ(figures->residentBytes, 2048.0 * 4096);
+  EXPECT_EQ(figures->virtualBytes, 104857600.0) << "in bytes already";
   EXPECT_FALSE(exporter::figuresFromStat("4242 (cut short) S 1 2", 100, 4096, 0));
 
   const auto own = exporter::readProcessFigures();
   ASSERT_TRUE(own) << "/proc is there on Linux";
   EXPECT_GT(own->residentBytes, 0);
   EXPECT_GE(own->openDescriptors, 3);
+  EXPECT_GT(own->virtualBytes, own->residentBytes);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_EQ(own->maxDescriptors, static_cast<double>(limit.rlim_cur));
 }
 
 } // namespace

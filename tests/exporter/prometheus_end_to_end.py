@@ -9,7 +9,11 @@ password, one with hostile names), a second qx40-sim that stalls (--faulty takes
 fault options for one process), and two loopback stand-ins that answer every request with one
 document taken from the simulator, so that Prometheus and qx40-read read the same bytes.
 
-Usage: prometheus_end_to_end.py QX40_SIM QX40_EXPORTER QX40_READ PROMETHEUS
+Against the same Prometheus, the shipped Grafana dashboard's every query gives series, and the
+dashboard and the alert rules are checked as site_dashboard.py says.
+
+Usage: prometheus_end_to_end.py QX40_SIM QX40_EXPORTER QX40_READ PROMETHEUS PROMTOOL DASHBOARD
+       ALERT_RULES
 Exit status 77 (skipped) when PROMETHEUS is not installed.
 """
 import json
@@ -26,8 +30,10 @@ import urllib.request
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure, check,  # noqa: E402
                            start_prometheus, wait_for, write_private)
+import site_dashboard  # noqa: E402
 
 PASSWORD = "pelto"
 RUN_LIMIT = 45  # seconds; every wait below ends by then
@@ -131,7 +137,9 @@ def compare_values(port, target, reading):
             check(stored == expected, f"{target} {metric}: Prometheus {stored}, qx40-read {expected}")
 
 
-def run(sim, exporter, reader, prometheus, scratch):
+def run(sim, exporter, reader, prometheus, shipped, scratch):
+    dashboard = site_dashboard.check_model(shipped.dashboard)
+    site_dashboard.check_alert_conventions(shipped.alert_rules)
     children = Children(scratch)
     try:
         site = children.start("site", [sim, "--port", "0", "--modules", "3", "--faulty", "3",
@@ -206,24 +214,34 @@ def run(sim, exporter, reader, prometheus, scratch):
 
         unparsed = by_instance(api_port, "qx40_probe_unparsed_values")
         check(all(unparsed.get(name) == "0" for name in replayed), f"unparsed values {unparsed}")
+        site_dashboard.check_queries(dashboard, shipped.promtool, api_port,
+                                     ["plain", "hostile", *replayed])
         # A sanitizer's finding at exit shows here.
         unclean = children.stop_all()
         check(not unclean, f"children that did not stop cleanly on SIGTERM: {unclean}")
         print(f"{len(modules)} modules and the exporter up in Prometheus; every value as "
-              "qx40-read reads it")
+              "qx40-read reads it; every query of the dashboard gives series")
     finally:
         children.stop_all()
+
+
+class Shipped:
+    """What the package ships beside the program, and the promtool that queries for it."""
+
+    def __init__(self, promtool, dashboard, alert_rules):
+        self.promtool, self.dashboard, self.alert_rules = promtool, dashboard, alert_rules
 
 
 def main():
     sim, exporter, reader = (os.path.abspath(path) for path in sys.argv[1:4])
     prometheus = sys.argv[4]
+    shipped = Shipped(*sys.argv[5:8])
     if shutil.which(prometheus) is None:
         print(f"SKIPPED: {prometheus} is not installed (Debian package prometheus)")
         return 77
     scratch = tempfile.mkdtemp(prefix="qx40-prometheus-")
     try:
-        run(sim, exporter, reader, prometheus, scratch)
+        run(sim, exporter, reader, prometheus, shipped, scratch)
     except Failure as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
         for name in ("site", "stalling", "exporter", "prometheus"):

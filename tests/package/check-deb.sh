@@ -70,17 +70,18 @@ holds() {
   done
 }
 
-# The port that a started program's ready line in LOG gives (by the sed script READY), once it
-# is there; fails when the program ends first or says nothing within five seconds.
-listening_port() {
-  local pid="$1" log="$2" ready="$3" what="$4" found=""
+# What a line that a started program writes to LOG gives (by the sed script LINE: its port
+# from its ready line, say), once it is there; fails when the program ends first or writes no
+# such line within five seconds.
+logged() {
+  local pid="$1" log="$2" line="$3" what="$4" found=""
   for _ in $(seq 50); do
-    found="$(sed -n "$ready" "$log")"
+    found="$(sed -n "$line" "$log")"
     [ -n "$found" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "$what did not start: $(cat "$log")"
+    kill -0 "$pid" 2>/dev/null || fail "$what: the program ended: $(cat "$log")"
     sleep 0.1
   done
-  [ -n "$found" ] || fail "$what did not say where it listens"
+  [ -n "$found" ] || fail "$what: no such line in $(cat "$log")"
   echo "$found"
 }
 
@@ -102,9 +103,14 @@ holds "$sim_deb" usr/bin/qx40-sim usr/share/man/man1/qx40-sim.1.gz \
   usr/share/doc/qx40-sim/copyright usr/share/doc/qx40-sim/changelog.gz
 if [ -n "$exporter_deb" ]; then
   holds "$exporter_deb" usr/bin/qx40-exporter usr/share/man/man1/qx40-exporter.1.gz \
-    usr/lib/systemd/system/qx40-exporter.service etc/qx40-exporter/qx40-exporter.yml \
-    usr/share/doc/qx40-exporter/examples/qx40-alerts.yml \
+    usr/lib/systemd/system/qx40-exporter.service usr/lib/sysusers.d/qx40-exporter.conf \
+    etc/qx40-exporter/qx40-exporter.yml usr/share/doc/qx40-exporter/examples/qx40-alerts.yml \
+    usr/share/doc/qx40-exporter/examples/qx40-site.json \
+    usr/share/lintian/overrides/qx40-exporter \
     usr/share/doc/qx40-exporter/copyright usr/share/doc/qx40-exporter/changelog.gz
+  # The example configuration names where passwords are: not for other users' eyes.
+  grep -q '^-rw-r----- .* \./etc/qx40-exporter/qx40-exporter\.yml$' <<<"$(dpkg-deb -c "$exporter_deb")" ||
+    fail "the exporter's configuration is not mode 0640 in the package"
   case "$(dpkg-deb -f "$exporter_deb" Depends)" in
     *libmicrohttpd*) ;;
     *) fail "qx40-exporter does not depend on libmicrohttpd" ;;
@@ -165,8 +171,8 @@ QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/qx40-monitor" || status=$?
 # The simulator answers one status request.
 "$root/usr/bin/qx40-sim" --port 0 --exit-after 20 >"$work/sim.log" 2>&1 &
 sim_pid=$!
-port="$(listening_port "$sim_pid" "$work/sim.log" 's/^qx40-sim listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' \
-  "the packaged simulator")"
+port="$(logged "$sim_pid" "$work/sim.log" 's/^qx40-sim listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' \
+  "the packaged simulator's ready line")"
 reply="$(http_get "$port" "/current_state.xml?pw=pelto")" || fail "no reply from the packaged simulator"
 grep -q "<DigitalInput1>" <<<"$reply" || fail "the packaged simulator sent no status document"
 
@@ -185,8 +191,24 @@ check_unit() {
     hints="$(systemd-analyze verify "$work/unit/$program.service" 2>&1 |
       grep -v "'man $program(1)' failed")" || true
     [ -z "$hints" ] || fail "systemd-analyze verify: $hints"
+    # Exposure 2.0 or below.
+    systemd-analyze security --offline=yes --threshold=20 "$work/unit/qx40-exporter.service" \
+      >"$work/security.log" 2>&1 ||
+      fail "systemd-analyze security: $(grep -F 'Overall exposure' "$work/security.log")"
   fi
-  for setting in DynamicUser=yes ProtectSystem=strict ProtectHome=yes PrivateTmp=yes \
+
+  # The postinst, run as dpkg would run it for this root: the system user, and the
+  # configuration given to its group.
+  if have systemd-sysusers "the system user" systemd; then
+    dpkg-deb --ctrl-tarfile "$exporter_deb" | tar -xOf - ./postinst >"$work/postinst"
+    DPKG_ROOT="$root" sh "$work/postinst" configure || fail "the exporter's postinst failed"
+    grep -q '^qx40-exporter:[^:]*:[0-9]*:[0-9]*:[^:]*:/nonexistent:/usr/sbin/nologin$' \
+      "$root/etc/passwd" || fail "the postinst made no system user qx40-exporter"
+    group="$(awk -F: '$1 == "qx40-exporter" { print $3 }' "$root/etc/group")"
+    [ "$(stat -c '%u %g %a' "$root/etc/qx40-exporter/qx40-exporter.yml")" = "0 $group 640" ] ||
+      fail "the postinst did not make the configuration root:qx40-exporter 0640"
+  fi
+  for setting in User=qx40-exporter Group=qx40-exporter ProtectSystem=strict ProtectHome=yes PrivateTmp=yes \
     NoNewPrivileges=yes CapabilityBoundingSet= \
     "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX" "ExecReload=/bin/kill -HUP \$MAINPID"; do
     grep -qxF "$setting" "$unit" || fail "the unit of $program lacks $setting"
@@ -196,22 +218,42 @@ check_unit() {
 if [ -n "$exporter_deb" ]; then
   check_unit qx40-exporter
 
-  # The packaged exporter, with the packaged example configuration and one module of its own
-  # added, probes the simulator started above.
+  # The packaged exporter as the service runs it: a user of its own that reads the configuration
+  # and a password file through their group (root:GROUP 0640), without a warning. A reload
+  # takes a changed password file and a changed configuration.
+  group="${group:-65533}"
+  chmod 711 "$work"
   config="$work/exporter.yml"
   sed 's/^modules: {}$/modules:/' "$root/etc/qx40-exporter/qx40-exporter.yml" >"$config"
-  printf '  sim:\n    address: 127.0.0.1\n    port: %s\n    password_env: QX40_SIM_PW\n' \
+  printf '  sim:\n    address: 127.0.0.1\n    port: %s\n    password_file: sim.pw\n' \
     "$port" >>"$config"
-  chmod 600 "$config"
-  QX40_SIM_PW=pelto "$root/usr/bin/qx40-exporter" --config.file="$config" \
-    --web.listen-address=127.0.0.1:0 >"$work/exporter.log" 2>&1 &
+  echo "not the password" >"$work/sim.pw"
+  chgrp "$group" "$config" "$work/sim.pw"
+  chmod 640 "$config" "$work/sim.pw"
+  setpriv --reuid=65534 --regid="$group" --clear-groups "$root/usr/bin/qx40-exporter" \
+    --config.file="$config" --web.listen-address=127.0.0.1:0 >"$work/exporter.log" 2>&1 &
   exporter_pid=$!
-  exporter_port="$(listening_port "$exporter_pid" "$work/exporter.log" \
-    's/^qx40-exporter: listening on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "the packaged exporter")"
+  exporter_port="$(logged "$exporter_pid" "$work/exporter.log" \
+    's/^qx40-exporter: listening on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "the packaged exporter's ready line")"
+  ! grep -q warning "$work/exporter.log" || fail "the packaged exporter warned: $(cat "$work/exporter.log")"
   metrics="$(http_get "$exporter_port" "/probe?target=sim")" ||
     fail "no reply from the packaged exporter"
-  grep -q '^qx40_probe_success 1$' <<<"$metrics" ||
-    fail "the packaged exporter did not read the packaged simulator: $metrics"
+  grep -q '^qx40_probe_outcome{outcome="password_refused"} 1$' <<<"$metrics" ||
+    fail "the packaged exporter did not try the password file's password: $metrics"
+
+  echo pelto >"$work/sim.pw"
+  printf '  again:\n    address: 127.0.0.1\n    port: %s\n    password_file: sim.pw\n' \
+    "$port" >>"$config"
+  kill -HUP "$exporter_pid"
+  reloaded="$(logged "$exporter_pid" "$work/exporter.log" \
+    's/^qx40-exporter: configuration reloaded: \([0-9]*\) modules$/\1/p' "the reload")"
+  [ "$reloaded" = 2 ] || fail "the reload gave $reloaded modules"
+  for target in sim again; do
+    metrics="$(http_get "$exporter_port" "/probe?target=$target")" ||
+      fail "no reply from the packaged exporter"
+    grep -q '^qx40_probe_success 1$' <<<"$metrics" ||
+      fail "after the reload, the packaged exporter did not read module $target: $metrics"
+  done
 fi
 
 if [ -n "$mqtt_deb" ]; then
