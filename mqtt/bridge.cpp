@@ -6,9 +6,10 @@
 namespace mqtt {
 namespace {
 
-// Modules republished together, and the pause between such batches: a site's 48 configurations
-// per module go out within a second or two without piling up in the client's queue.
-constexpr std::size_t kRepublishBatch = 50;
+// Modules republished together, and the pause between such batches: 500 modules a second, so a
+// site's 48 configurations per module go out within seconds without piling up in the client's
+// queue.
+constexpr std::size_t kRepublishBatch = 10;
 constexpr std::chrono::milliseconds kRepublishPause{20};
 
 bool sameSettings(const BridgeModule &a, const BridgeModule &b) {
@@ -29,7 +30,8 @@ std::chrono::milliseconds spreadDelay(std::size_t index, std::size_t count,
 Bridge::Bridge(asio::io_context &io, const BridgeConfig &config, std::string version, LogLine log,
                BridgeTimings timings)
     : io_(io), topics_(config.broker.topicPrefix, config.broker.discoveryPrefix),
-      version_(std::move(version)), log_(std::move(log)), timings_(timings), republishTimer_(io) {
+      version_(std::move(version)), log_(std::move(log)), timings_(timings),
+      broker_(config.broker), republishTimer_(io) {
   std::size_t index = 0;
   for (const auto &[name, settings] : config.modules) {
     const auto at = modules_.try_emplace(name).first;
@@ -58,6 +60,9 @@ void Bridge::startPolling(const std::string &name, Module &module,
 }
 
 void Bridge::reload(const BridgeConfig &config) {
+  if (!(config.broker == broker_)) {
+    log_("the mqtt block changed: it takes effect at the next start");
+  }
   for (auto at = modules_.begin(); at != modules_.end();) {
     if (config.modules.contains(at->first)) {
       ++at;

@@ -70,6 +70,7 @@ private:
   const std::string version_;
   const LogLine log_;
   const BridgeTimings timings_;
+  const BrokerSettings broker_; // as the session was started with
   std::map<std::string, Module, std::less<>> modules_;
   std::set<std::string, std::less<>> toClear_; // removed while the broker was away
   std::deque<std::string> republishQueue_;

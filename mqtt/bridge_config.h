@@ -33,6 +33,7 @@ struct BrokerSettings {
   std::chrono::seconds keepalive = kDefaultKeepalive;
   std::string topicPrefix = "qx40";
   std::string discoveryPrefix = "homeassistant";
+  friend bool operator==(const BrokerSettings &, const BrokerSettings &) = default;
 };
 
 struct BridgeConfig {

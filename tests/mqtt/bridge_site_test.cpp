@@ -161,6 +161,29 @@ TEST(BridgeSite, ChangesArriveWithinTheIntervalAndAStoppedModuleGoesOfflineAfter
   EXPECT_EQ(occurrences(bridge.log(), "module m1: online"), 1) << bridge.log();
 }
 
+TEST(BridgeSite, AStalledModuleDelaysNoOther) {
+  const testsupport::ScratchDir dir;
+  const BrokerProcess broker;
+  testsupport::SimProcess healthy(simArguments());
+  testsupport::SimProcess stalled(simArguments({"--stall"}));
+  TopicWatcher watcher(broker.port(), {"qx40/#"});
+  BridgeProcess bridge(dir, writeBridgeConfig(dir, "bridge.yml",
+                                              moduleEntry("healthy", healthy.port()) +
+                                                  moduleEntry("stalled", stalled.port()),
+                                              broker.port()));
+  ASSERT_TRUE(watcher.waitUntil(atLeast(1, "qx40/stalled/availability", "offline"), kEventWait))
+      << bridge.log();
+  const std::size_t before = onTopicsFrom(watcher.messages(), "qx40/healthy/state").size();
+  ASSERT_TRUE(watcher.waitUntil(atLeast(before + 3, "qx40/healthy/state"), kEventWait));
+  std::vector<std::chrono::steady_clock::time_point> times;
+  for (const ReceivedMessage &message : onTopicsFrom(watcher.messages(), "qx40/healthy/state")) {
+    times.push_back(message.at);
+  }
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    EXPECT_LE(times[i] - times[i - 1], 2s) << "state " << i; // its own interval plus 1 s
+  }
+}
+
 TEST(BridgeSite, AKilledBridgeGoesOfflineByTheBrokersWillWithinOneAndAHalfKeepalives) {
   const testsupport::ScratchDir dir;
   const BrokerProcess broker;
