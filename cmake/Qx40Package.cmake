@@ -50,6 +50,23 @@ delays, stalls and resets, and a record of every reading served.
 It lets one try QX-40 Monitor, or test one's own scripts against the module's
 protocol, without the hardware.]])
 
+# A service's package (the exporter, the bridge): its example configuration
+# /etc/PACKAGE/PACKAGE.yml is the administrator's to edit, and the postinst makes the service's
+# system user with systemd-sysusers, as debhelper's dh_installsysusers does, hence the dependency
+# it adds, and gives the configuration the user's group.
+function(qx40_service_package component package)
+  set(folder "${PROJECT_BINARY_DIR}/package/${package}")
+  file(WRITE "${folder}/conffiles" "/etc/${package}/${package}.yml\n")
+  set(qx40_package "${package}")
+  configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/deb-service-postinst.in" "${folder}/postinst"
+    @ONLY)
+  set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_EXTRA "${folder}/conffiles" "${folder}/postinst"
+    PARENT_SCOPE)
+  set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_STRICT_PERMISSION TRUE PARENT_SCOPE)
+  set(CPACK_DEBIAN_${component}_PACKAGE_DEPENDS
+    "systemd | systemd-standalone-sysusers | systemd-sysusers" PARENT_SCOPE)
+endfunction()
+
 set(CPACK_DEBIAN_EXPORTER_PACKAGE_NAME "qx40-exporter")
 set(CPACK_DEBIAN_EXPORTER_PACKAGE_SUGGESTS "prometheus")
 set(CPACK_DEBIAN_EXPORTER_DESCRIPTION [[Prometheus exporter for QX-40 network input modules
@@ -61,17 +78,7 @@ could be read, refused the password or sent something else.
 
 The package holds the program, a hardened systemd unit, an example
 configuration and alert rules for Prometheus.]])
-# The example configuration is the administrator's to edit. The postinst makes the system user
-# with systemd-sysusers, as debhelper's dh_installsysusers does, hence the dependency it adds.
-set(qx40_exporter_conffiles "${PROJECT_BINARY_DIR}/package/qx40-exporter/conffiles")
-file(WRITE "${qx40_exporter_conffiles}" "/etc/qx40-exporter/qx40-exporter.yml\n")
-configure_file("${PROJECT_SOURCE_DIR}/exporter/qx40-exporter.postinst"
-  "${PROJECT_BINARY_DIR}/package/qx40-exporter/postinst" COPYONLY)
-set(CPACK_DEBIAN_EXPORTER_PACKAGE_CONTROL_EXTRA
-  "${qx40_exporter_conffiles}" "${PROJECT_BINARY_DIR}/package/qx40-exporter/postinst")
-set(CPACK_DEBIAN_EXPORTER_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-set(CPACK_DEBIAN_EXPORTER_PACKAGE_DEPENDS
-  "systemd | systemd-standalone-sysusers | systemd-sysusers")
+qx40_service_package(EXPORTER qx40-exporter)
 
 set(CPACK_DEBIAN_MQTT_PACKAGE_NAME "qx40-mqtt")
 set(CPACK_DEBIAN_MQTT_PACKAGE_SUGGESTS "mosquitto")
@@ -84,9 +91,7 @@ so that the module appears in the hub by itself.
 
 The package holds the program, a hardened systemd unit and an example
 configuration.]])
-set(qx40_mqtt_conffiles "${PROJECT_BINARY_DIR}/package/qx40-mqtt/conffiles")
-file(WRITE "${qx40_mqtt_conffiles}" "/etc/qx40-mqtt/qx40-mqtt.yml\n")
-set(CPACK_DEBIAN_MQTT_PACKAGE_CONTROL_EXTRA "${qx40_mqtt_conffiles}")
+qx40_service_package(MQTT qx40-mqtt)
 
 # The copyright file (Debian's machine-readable form) carries the text of LICENSE below its
 # copyright line, each line indented and empty lines as " .".

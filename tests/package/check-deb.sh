@@ -121,7 +121,8 @@ fi
 
 if [ -n "$mqtt_deb" ]; then
   holds "$mqtt_deb" usr/bin/qx40-mqtt usr/share/man/man1/qx40-mqtt.1.gz \
-    usr/lib/systemd/system/qx40-mqtt.service etc/qx40-mqtt/qx40-mqtt.yml \
+    usr/lib/systemd/system/qx40-mqtt.service usr/lib/sysusers.d/qx40-mqtt.conf \
+    etc/qx40-mqtt/qx40-mqtt.yml usr/share/lintian/overrides/qx40-mqtt \
     usr/share/doc/qx40-mqtt/copyright usr/share/doc/qx40-mqtt/changelog.gz
   case "$(dpkg-deb -f "$mqtt_deb" Depends)" in
     *libmosquitto1*) ;;
@@ -129,6 +130,8 @@ if [ -n "$mqtt_deb" ]; then
   esac
   [ "$(dpkg-deb --ctrl-tarfile "$mqtt_deb" | tar -xOf - ./conffiles)" = \
     /etc/qx40-mqtt/qx40-mqtt.yml ] || fail "the bridge's configuration is no conffile"
+  grep -q '^-rw-r----- .* \./etc/qx40-mqtt/qx40-mqtt\.yml$' <<<"$(dpkg-deb -c "$mqtt_deb")" ||
+    fail "the bridge's configuration is not mode 0640 in the package"
 fi
 
 root="$work/root"
@@ -181,9 +184,11 @@ csv="$(QX40_PASSWORD=pelto timeout 10 "$root/usr/bin/qx40-read" --format csv 127
   fail "the packaged qx40-read failed against the packaged simulator"
 [ "$(wc -l <<<"$csv")" -eq 33 ] || fail "the packaged qx40-read printed: $csv"
 
-# A service's unit: systemd finds nothing wrong with it, and it has the hardening.
-check_unit() {
-  local program="$1" unit="$root/usr/lib/systemd/system/$1.service" setting hints
+# A service's package: systemd finds nothing wrong with its unit, which has the hardening and
+# runs as the package's system user; the postinst, run as dpkg would run it for this root, makes
+# that user and gives the configuration to its group. Sets `group` to the user's group number.
+check_service() {
+  local program="$1" deb="$2" unit="$root/usr/lib/systemd/system/$1.service" setting hints
   if have systemd-analyze "the unit check" systemd; then
     # A copy that starts the unpacked program; the manual page is not installed here.
     mkdir -p "$work/unit"
@@ -192,36 +197,34 @@ check_unit() {
       grep -v "'man $program(1)' failed")" || true
     [ -z "$hints" ] || fail "systemd-analyze verify: $hints"
     # Exposure 2.0 or below.
-    systemd-analyze security --offline=yes --threshold=20 "$work/unit/qx40-exporter.service" \
+    systemd-analyze security --offline=yes --threshold=20 "$work/unit/$program.service" \
       >"$work/security.log" 2>&1 ||
-      fail "systemd-analyze security: $(grep -F 'Overall exposure' "$work/security.log")"
+      fail "systemd-analyze security of $program: $(grep -F 'Overall exposure' "$work/security.log")"
   fi
-
-  # The postinst, run as dpkg would run it for this root: the system user, and the
-  # configuration given to its group.
+  group=""
   if have systemd-sysusers "the system user" systemd; then
-    dpkg-deb --ctrl-tarfile "$exporter_deb" | tar -xOf - ./postinst >"$work/postinst"
-    DPKG_ROOT="$root" sh "$work/postinst" configure || fail "the exporter's postinst failed"
-    grep -q '^qx40-exporter:[^:]*:[0-9]*:[0-9]*:[^:]*:/nonexistent:/usr/sbin/nologin$' \
-      "$root/etc/passwd" || fail "the postinst made no system user qx40-exporter"
-    group="$(awk -F: '$1 == "qx40-exporter" { print $3 }' "$root/etc/group")"
-    [ "$(stat -c '%u %g %a' "$root/etc/qx40-exporter/qx40-exporter.yml")" = "0 $group 640" ] ||
-      fail "the postinst did not make the configuration root:qx40-exporter 0640"
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./postinst >"$work/postinst"
+    DPKG_ROOT="$root" sh "$work/postinst" configure || fail "the postinst of $program failed"
+    grep -q "^$program:[^:]*:[0-9]*:[0-9]*:[^:]*:/nonexistent:/usr/sbin/nologin\$" \
+      "$root/etc/passwd" || fail "the postinst made no system user $program"
+    group="$(awk -F: -v name="$program" '$1 == name { print $3 }' "$root/etc/group")"
+    [ "$(stat -c '%u %g %a' "$root/etc/$program/$program.yml")" = "0 $group 640" ] ||
+      fail "the postinst did not make the configuration root:$program 0640"
   fi
-  for setting in User=qx40-exporter Group=qx40-exporter ProtectSystem=strict ProtectHome=yes PrivateTmp=yes \
-    NoNewPrivileges=yes CapabilityBoundingSet= \
+  group="${group:-65533}"
+  for setting in "User=$program" "Group=$program" ProtectSystem=strict ProtectHome=yes \
+    PrivateTmp=yes NoNewPrivileges=yes CapabilityBoundingSet= \
     "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX" "ExecReload=/bin/kill -HUP \$MAINPID"; do
     grep -qxF "$setting" "$unit" || fail "the unit of $program lacks $setting"
   done
 }
 
 if [ -n "$exporter_deb" ]; then
-  check_unit qx40-exporter
+  check_service qx40-exporter "$exporter_deb"
 
   # The packaged exporter as the service runs it: a user of its own that reads the configuration
   # and a password file through their group (root:GROUP 0640), without a warning. A reload
   # takes a changed password file and a changed configuration.
-  group="${group:-65533}"
   chmod 711 "$work"
   config="$work/exporter.yml"
   sed 's/^modules: {}$/modules:/' "$root/etc/qx40-exporter/qx40-exporter.yml" >"$config"
@@ -257,28 +260,35 @@ if [ -n "$exporter_deb" ]; then
 fi
 
 if [ -n "$mqtt_deb" ]; then
-  check_unit qx40-mqtt
-  # The packaged bridge, with the packaged example configuration, one module of its own and a
-  # broker of its own, publishes the simulator's state.
+  check_service qx40-mqtt "$mqtt_deb"
+  # The packaged bridge as the service runs it, reading the packaged example configuration with
+  # one module added and its password file through their group, publishes the simulator's state
+  # to a broker of its own.
   broker_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
   printf 'user root\npersistence false\nlog_dest stderr\nlistener %s 127.0.0.1\nallow_anonymous true\n' \
     "$broker_port" >"$work/mosquitto.conf"
   mosquitto -c "$work/mosquitto.conf" >"$work/broker.log" 2>&1 &
   broker_pid=$!
-  listening_port "$broker_pid" "$work/broker.log" 's/.* \(running\)$/\1/p' "mosquitto" >/dev/null
+  logged "$broker_pid" "$work/broker.log" 's/.* \(running\)$/\1/p' "mosquitto's start" >/dev/null
+  chmod 711 "$work"
   config="$work/mqtt.yml"
   sed 's/^modules: {}$/modules:/' "$root/etc/qx40-mqtt/qx40-mqtt.yml" >"$config"
-  printf '  sim: {address: 127.0.0.1, port: %s, password_env: QX40_SIM_PW, interval: 1s}\n' \
+  printf '  sim: {address: 127.0.0.1, port: %s, password_file: bridge-sim.pw, interval: 1s}\n' \
     "$port" >>"$config"
   printf 'mqtt:\n  broker: mqtt://127.0.0.1:%s\n' "$broker_port" >>"$config"
-  chmod 600 "$config"
-  QX40_SIM_PW=pelto "$root/usr/bin/qx40-mqtt" --config.file="$config" --check-config ||
+  echo pelto >"$work/bridge-sim.pw"
+  chgrp "$group" "$config" "$work/bridge-sim.pw"
+  chmod 640 "$config" "$work/bridge-sim.pw"
+  as_service=(setpriv --reuid=65534 --regid="$group" --clear-groups "$root/usr/bin/qx40-mqtt"
+    --config.file="$config")
+  "${as_service[@]}" --check-config ||
     fail "the packaged bridge refuses the packaged configuration with a module"
-  QX40_SIM_PW=pelto "$root/usr/bin/qx40-mqtt" --config.file="$config" >"$work/bridge.log" 2>&1 &
+  "${as_service[@]}" >"$work/bridge.log" 2>&1 &
   bridge_pid=$!
   state="$(timeout 10 mosquitto_sub -p "$broker_port" -t qx40/sim/state -C 1)" ||
     fail "the packaged bridge published no state: $(cat "$work/bridge.log" "$work/broker.log")"
   grep -q '"outcome":"readings"' <<<"$state" || fail "the packaged bridge published: $state"
+  ! grep -q warning "$work/bridge.log" || fail "the packaged bridge warned: $(cat "$work/bridge.log")"
 fi
 
 echo "packages ok:" "${debs[@]##*/}"
