@@ -11,6 +11,10 @@
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
+#if !defined(_WIN32)
+#include <cerrno>
+#include <sys/socket.h>
+#endif
 #include <system_error>
 #include <utility>
 
@@ -63,6 +67,7 @@ private:
   bool stopped_ = false; // called off or out of time: what comes back after is dropped
   ExchangeDone done_;
   std::string request_;
+  std::size_t sent_ = 0; // of the request, before the connection was known to be up
   std::optional<ReplyReader> reader_;
 };
 
@@ -139,14 +144,47 @@ auto AsyncStatusExchange::Run::then(void (Run::*next)()) {
   };
 }
 
+#if defined(_WIN32)
 void AsyncStatusExchange::Run::connect(const asio::ip::tcp::endpoint &endpoint) {
   socket_.async_connect(endpoint, then(&Run::send));
 }
+#else
+// Speed: a connection that is up at once (loopback, a module close by) is found by sending the
+// request straight after the connect call, which saves the wait for the connection, the poll and
+// the query of its error that an asynchronous connect makes: a tenth of a short exchange. Only
+// when that send finds the connection still being made is it waited for, by the deadline alone,
+// as a connect is; a refused one then shows in the send.
+void AsyncStatusExchange::Run::connect(const asio::ip::tcp::endpoint &endpoint) {
+  std::error_code error;
+  socket_.open(endpoint.protocol(), error);
+  if (!error) {
+    socket_.non_blocking(true, error);
+  }
+  if (error || (::connect(socket_.native_handle(), endpoint.data(),
+                          static_cast<socklen_t>(endpoint.size())) != 0 &&
+                errno != EINPROGRESS && errno != EINTR)) {
+    failLater();
+    return;
+  }
+  sent_ = socket_.write_some(asio::buffer(request_), error);
+  if (error == asio::error::would_block) {
+    socket_.async_wait(asio::socket_base::wait_write, then(&Run::send));
+  } else if (error) {
+    failLater();
+  } else {
+    send();
+  }
+}
+#endif
 
 void AsyncStatusExchange::Run::send() {
   // The whole request goes within one data wait: it is a few hundred bytes.
   watchUntil(waitFromNow());
-  asio::async_write(socket_, asio::buffer(request_), then(&Run::read));
+  if (sent_ == request_.size()) {
+    read();
+    return;
+  }
+  asio::async_write(socket_, asio::buffer(request_) + sent_, then(&Run::read));
 }
 
 void AsyncStatusExchange::Run::read() {

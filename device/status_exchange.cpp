@@ -42,13 +42,11 @@ bool StatusExchange::exchange(const std::string &url, ReplyLines &lines,
       ended = true;
     });
     // Bounded by the exchange itself: every step ends by its wait or the deadline. Only until
-    // `done`, and then what is ready (the ends of operations called off), so that nothing waits
-    // for the next call; a resolver called off may still be finishing, and its end is dropped
-    // then.
+    // `done`: the ends of operations called off (a resolver may take its time to give up) are
+    // dropped when the reactor runs next, or with it.
     io_.restart();
     while (!ended && io_.run_one() != 0) {
     }
-    io_.poll();
     running_ = nullptr;
   } catch (const std::system_error &) {
     // The system refused a resource (a descriptor): no exchange took place.

@@ -2,12 +2,17 @@
 // waits, its deadline, a cancel or its object's end.
 
 #include "device/async_exchange.h"
+#include "device/request.h"
 #include "device/status_exchange.h"
+#include "device/url_parts.h"
 #include "scripted_server.h"
 #include "status_url.h"
 
 #include <asio/io_context.hpp>
-#include <asio/post.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/read_until.hpp>
+#include <asio/write.hpp>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
@@ -44,9 +49,22 @@ std::vector<ts::Step> stallingScript() {
   return {ts::send(kHead + "\r\nabc"), ts::hold()};
 }
 
-// Stepwise for one exchange with an address written out: the connect, the send, then the first
-// read, each one handler.
-constexpr int kStepsToFirstRead = 3;
+// A module that sends an until-close reply a byte at a time and never ends it: an exchange with
+// it always has a next step (on Linux every one a read; where the connect is asynchronous, the
+// connect and the send first), so a test can run it step by step without ever waiting long.
+std::vector<ts::Step> tricklingScript() {
+  std::vector<ts::Step> script{ts::send(kHead + "\r\n")};
+  for (int byte = 0; byte < 500; ++byte) {
+    script.push_back(ts::pause(10ms));
+    script.push_back(ts::send("x"));
+  }
+  script.push_back(ts::hold());
+  return script;
+}
+
+// Steps run before a cancel or the end of the object; from the third on, bytes of the reply have
+// been taken in whatever the connect took.
+constexpr int kMostSteps = 5;
 
 TEST(AsyncExchange, StalledModuleDelaysNoOther) {
   const ts::ScriptedServer stalled(stallingScript(), {.deadline = 40s});
@@ -87,13 +105,14 @@ TEST(AsyncExchange, StalledModuleDelaysNoOther) {
   EXPECT_EQ(slowOutcome.lines, std::nullopt);
 }
 
-TEST(AsyncExchange, DeadlineEndsTheWholeExchange) {
-  const ts::ScriptedServer stalled(stallingScript(), {.deadline = 40s});
+// An exchange with a module on `port` that never completes a reply ends by its deadline, well
+// before its data wait.
+void expectEndedByDeadline(std::uint16_t port) {
   asio::io_context io;
   device::AsyncStatusExchange exchange(io, kLongWait);
   Outcome outcome;
   const auto started = std::chrono::steady_clock::now();
-  exchange.start(ts::statusUrl(stalled.port()), started + 300ms, outcome.recorder());
+  exchange.start(ts::statusUrl(port), started + 300ms, outcome.recorder());
   io.run();
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, 300ms);
@@ -102,16 +121,21 @@ TEST(AsyncExchange, DeadlineEndsTheWholeExchange) {
   EXPECT_EQ(outcome.lines, std::nullopt);
 }
 
+TEST(AsyncExchange, DeadlineEndsTheWholeExchange) {
+  const ts::ScriptedServer stalled(stallingScript(), {.deadline = 40s});
+  expectEndedByDeadline(stalled.port());
+}
+
 // A cancel at every step, the bytes of the reply received included: done once, with nothing,
 // and nothing is left to run.
 TEST(AsyncExchange, CancelGivesNothingOnce) {
-  for (int steps = 0; steps <= kStepsToFirstRead; ++steps) {
+  for (int steps = 0; steps <= kMostSteps; ++steps) {
     SCOPED_TRACE("cancelled after " + std::to_string(steps) + " steps");
-    const ts::ScriptedServer stalled(stallingScript(), {.deadline = 40s});
+    const ts::ScriptedServer trickling(tricklingScript(), {.deadline = 40s});
     asio::io_context io;
     device::AsyncStatusExchange exchange(io, kLongWait);
     Outcome outcome;
-    exchange.start(ts::statusUrl(stalled.port()), std::nullopt, outcome.recorder());
+    exchange.start(ts::statusUrl(trickling.port()), std::nullopt, outcome.recorder());
     for (int step = 0; step < steps; ++step) {
       io.run_one();
     }
@@ -129,14 +153,14 @@ TEST(AsyncExchange, CancelGivesNothingOnce) {
 }
 
 TEST(AsyncExchange, DestroyedWhileRunningNeverCallsDone) {
-  for (int steps = 0; steps <= kStepsToFirstRead; ++steps) {
+  for (int steps = 0; steps <= kMostSteps; ++steps) {
     SCOPED_TRACE("destroyed after " + std::to_string(steps) + " steps");
-    const ts::ScriptedServer stalled(stallingScript(), {.deadline = 40s});
+    const ts::ScriptedServer trickling(tricklingScript(), {.deadline = 40s});
     asio::io_context io;
     Outcome outcome;
     {
       device::AsyncStatusExchange exchange(io, kLongWait);
-      exchange.start(ts::statusUrl(stalled.port()), std::nullopt, outcome.recorder());
+      exchange.start(ts::statusUrl(trickling.port()), std::nullopt, outcome.recorder());
       for (int step = 0; step < steps; ++step) {
         io.run_one();
       }
@@ -144,6 +168,50 @@ TEST(AsyncExchange, DestroyedWhileRunningNeverCallsDone) {
     io.run();
     EXPECT_EQ(outcome.calls, 0);
   }
+}
+
+// A port whose queue of connections waiting to be accepted is full: a connect to it stays in
+// progress, its SYN dropped, until the queue has room and the system sends the SYN again. So the
+// exchange meets a connection that is not up at once, as it does off loopback.
+struct FullQueuePort {
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor{io};
+  asio::ip::tcp::socket queued{io};
+
+  FullQueuePort() {
+    acceptor.open(asio::ip::tcp::v4());
+    acceptor.bind({asio::ip::address_v4::loopback(), 0});
+    acceptor.listen(0);
+    queued.connect(acceptor.local_endpoint());
+  }
+  std::uint16_t port() const { return acceptor.local_endpoint().port(); }
+};
+
+TEST(AsyncExchangeConnecting, ConnectInProgressEndsByTheDeadline) {
+  const FullQueuePort full;
+  expectEndedByDeadline(full.port());
+}
+
+// The connection comes up late, on the system's next try: the request goes then, whole.
+TEST(AsyncExchangeConnecting, ConnectionUpLateCarriesTheExchange) {
+  FullQueuePort full;
+  const std::string url = ts::statusUrl(full.port());
+  asio::io_context io;
+  device::AsyncStatusExchange exchange(io, kLongWait);
+  Outcome outcome;
+  exchange.start(url, std::nullopt, outcome.recorder());
+  std::thread running([&io] { io.run(); });
+
+  asio::ip::tcp::socket first = full.acceptor.accept();
+  asio::ip::tcp::socket module = full.acceptor.accept();
+  std::string request;
+  asio::read_until(module, asio::dynamic_buffer(request), "\r\n\r\n");
+  asio::write(module, asio::buffer(ts::httpReply("ok")));
+  running.join();
+
+  EXPECT_EQ(request, device::composeRequest(device::splitUrl(url)));
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_EQ(outcome.lines, ReplyLines{"ok"});
 }
 
 // An exchange that cannot start still answers later, never inside start().
@@ -198,6 +266,30 @@ TEST(BlockingExchangeCancel, EndsTheRunningExchangeAndEveryLaterOne) {
 
   EXPECT_FALSE(exchange.getStatusDocument(ts::statusUrl(answering.port()), lines));
   EXPECT_EQ(answering.connections(), 0);
+}
+
+// Whenever it comes, in an exchange or between two, the stream of exchanges ends with false and
+// every later one gives false too; the sanitizer build shows a race on the way.
+TEST(BlockingExchangeCancel, AtAnyMomentOfAStreamOfExchanges) {
+  const ts::ScriptedServer answering({ts::send(ts::httpReply("ok"))}, {.deadline = 40s});
+  const std::string url = ts::statusUrl(answering.port());
+  for (int round = 0; round < 20; ++round) {
+    device::StatusExchange exchange(kLongWait);
+    std::atomic<int> answered{0};
+    std::thread fetching([&] {
+      ReplyLines lines;
+      while (exchange.getStatusDocument(url, lines)) {
+        ++answered;
+      }
+    });
+    while (answered.load() < round) {
+      std::this_thread::yield();
+    }
+    exchange.cancel();
+    fetching.join();
+    ReplyLines lines;
+    EXPECT_FALSE(exchange.getStatusDocument(url, lines));
+  }
 }
 
 } // namespace

@@ -100,9 +100,10 @@ std::vector<CleanupCase> cleanupCases() {
        }},
       {"DestroyedWithReplyUnread", kLongWait,
        [head](device::StatusExchange &) {
-         // More is promised than sent, so the exchange is still reading when it goes.
+         // More is promised than sent, so the exchange is still reading when it goes, with
+         // more of the reply on its way than two reads take.
          ts::ScriptedServer server(
-             {ts::send(head + "Content-Length: 400000\r\n\r\n" + std::string(200000, 'x')),
+             {ts::send(head + "Content-Length: 4000000\r\n\r\n" + std::string(1 << 20, 'x')),
               ts::hold()});
          asio::io_context io;
          bool done = false;
@@ -110,8 +111,8 @@ std::vector<CleanupCase> cleanupCases() {
            device::AsyncStatusExchange exchange(io, kLongWait);
            exchange.start(ts::statusUrl(server.port()), std::nullopt,
                           [&done](const auto &) { done = true; });
-           // Connected, sent, and the first piece of the reply read.
-           for (int handler = 0; handler < 3; ++handler) {
+           // Connected and sent, and on Linux the first pieces of the reply read.
+           for (int handler = 0; handler < 2; ++handler) {
              io.run_one();
            }
          }
