@@ -1,7 +1,8 @@
 # `cpack` in the build directory makes the Debian packages in one run: qx40-monitor (the
 # window with its menu entry, icons, metadata and manual page), qx40-sim (the module
-# simulator, for trying the monitor or one's own scripts without the hardware) and
-# qx40-exporter (the Prometheus exporter with its systemd unit).
+# simulator, for trying the monitor or one's own scripts without the hardware),
+# qx40-exporter (the Prometheus exporter with its systemd unit) and qx40-mqtt (the MQTT bridge
+# with its systemd unit).
 include(GNUInstallDirs)
 
 set(CPACK_GENERATOR "DEB")
@@ -12,6 +13,9 @@ if(TARGET qx40-sim)
 endif()
 if(TARGET qx40-exporter)
   list(APPEND CPACK_COMPONENTS_ALL exporter)
+endif()
+if(TARGET qx40-mqtt)
+  list(APPEND CPACK_COMPONENTS_ALL mqtt)
 endif()
 set(CPACK_PACKAGE_VENDOR "QX-40 Monitor authors")
 set(CPACK_PACKAGE_CONTACT "QX-40 Monitor authors <qx40-monitor@example.org>")
@@ -46,6 +50,23 @@ delays, stalls and resets, and a record of every reading served.
 It lets one try QX-40 Monitor, or test one's own scripts against the module's
 protocol, without the hardware.]])
 
+# A service's package (the exporter, the bridge): its example configuration
+# /etc/PACKAGE/PACKAGE.yml is the administrator's to edit, and the postinst makes the service's
+# system user with systemd-sysusers, as debhelper's dh_installsysusers does, hence the dependency
+# it adds, and gives the configuration the user's group.
+function(qx40_service_package component package)
+  set(folder "${PROJECT_BINARY_DIR}/package/${package}")
+  file(WRITE "${folder}/conffiles" "/etc/${package}/${package}.yml\n")
+  set(qx40_package "${package}")
+  configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/deb-service-postinst.in" "${folder}/postinst"
+    @ONLY)
+  set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_EXTRA "${folder}/conffiles" "${folder}/postinst"
+    PARENT_SCOPE)
+  set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_STRICT_PERMISSION TRUE PARENT_SCOPE)
+  set(CPACK_DEBIAN_${component}_PACKAGE_DEPENDS
+    "systemd | systemd-standalone-sysusers | systemd-sysusers" PARENT_SCOPE)
+endfunction()
+
 set(CPACK_DEBIAN_EXPORTER_PACKAGE_NAME "qx40-exporter")
 set(CPACK_DEBIAN_EXPORTER_PACKAGE_SUGGESTS "prometheus")
 set(CPACK_DEBIAN_EXPORTER_DESCRIPTION [[Prometheus exporter for QX-40 network input modules
@@ -57,17 +78,20 @@ could be read, refused the password or sent something else.
 
 The package holds the program, a hardened systemd unit, an example
 configuration and alert rules for Prometheus.]])
-# The example configuration is the administrator's to edit. The postinst makes the system user
-# with systemd-sysusers, as debhelper's dh_installsysusers does, hence the dependency it adds.
-set(qx40_exporter_conffiles "${PROJECT_BINARY_DIR}/package/qx40-exporter/conffiles")
-file(WRITE "${qx40_exporter_conffiles}" "/etc/qx40-exporter/qx40-exporter.yml\n")
-configure_file("${PROJECT_SOURCE_DIR}/exporter/qx40-exporter.postinst"
-  "${PROJECT_BINARY_DIR}/package/qx40-exporter/postinst" COPYONLY)
-set(CPACK_DEBIAN_EXPORTER_PACKAGE_CONTROL_EXTRA
-  "${qx40_exporter_conffiles}" "${PROJECT_BINARY_DIR}/package/qx40-exporter/postinst")
-set(CPACK_DEBIAN_EXPORTER_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-set(CPACK_DEBIAN_EXPORTER_PACKAGE_DEPENDS
-  "systemd | systemd-standalone-sysusers | systemd-sysusers")
+qx40_service_package(EXPORTER qx40-exporter)
+
+set(CPACK_DEBIAN_MQTT_PACKAGE_NAME "qx40-mqtt")
+set(CPACK_DEBIAN_MQTT_PACKAGE_SUGGESTS "mosquitto")
+set(CPACK_DEBIAN_MQTT_DESCRIPTION [[MQTT bridge for QX-40 network input modules
+qx40-mqtt reads every configured Orvane QX-40 network input module at its own
+interval and keeps what it read on an MQTT broker, for Home Assistant and
+other home-automation hubs: each module's availability, its state as one JSON
+document, and the Home Assistant discovery configurations of its 48 entities,
+so that the module appears in the hub by itself.
+
+The package holds the program, a hardened systemd unit and an example
+configuration.]])
+qx40_service_package(MQTT qx40-mqtt)
 
 # The copyright file (Debian's machine-readable form) carries the text of LICENSE below its
 # copyright line, each line indented and empty lines as " .".
@@ -95,6 +119,9 @@ if(TARGET qx40-sim)
 endif()
 if(TARGET qx40-exporter)
   qx40_package_documents(qx40-exporter exporter)
+endif()
+if(TARGET qx40-mqtt)
+  qx40_package_documents(qx40-mqtt mqtt)
 endif()
 
 include(CPack)

@@ -1,5 +1,6 @@
 // qx40-exporter: the modules of a site, read once per Prometheus scrape.
 #include "qx40_version.h"
+#include "command-line/descriptor_limit.h"
 #include "command-line/exit_status.h"
 #include "exporter/config_source.h"
 #include "exporter/exporter_options.h"
@@ -13,7 +14,6 @@
 #include <iostream>
 #include <mutex>
 #include <pthread.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -32,16 +32,6 @@ void logLine(std::string_view line) {
   std::cerr << "qx40-exporter: " << line << std::endl;
 }
 
-// A thread per connection, and each probing thread's reactor, take descriptors: use all that the
-// system allows, as a site of many modules needs them.
-void raiseDescriptorLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-  }
-}
-
 int serve(const exporter::ExporterOptions &options) {
   // Blocked before any thread starts, so that every thread inherits it and only the wait
   // below takes these signals.
@@ -52,7 +42,8 @@ int serve(const exporter::ExporterOptions &options) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
-  raiseDescriptorLimit();
+  // A thread per connection, and each probing thread's reactor, take descriptors.
+  command_line::raiseDescriptorLimit();
 
   std::optional<exporter::ConfigSource> config;
   try {

@@ -1,8 +1,8 @@
 #include "exporter/probe_exposition.h"
 
-#include "readings/input_groups.h"
-#include "exporter/decimal_value.h"
 #include "exporter/exposition_writer.h"
+#include "readings/input_groups.h"
+#include "readings/input_values.h"
 
 #include <charconv>
 #include <optional>
@@ -56,22 +56,6 @@ private:
   const char *end_;
 };
 
-std::optional<double> digitalState(std::string_view text) {
-  const std::optional<double> value = decimalValue(text);
-  if (value && (*value == 0 || *value == 1)) {
-    return value;
-  }
-  return std::nullopt;
-}
-
-std::optional<double> counterValue(std::string_view text) {
-  const std::optional<double> value = decimalValue(text);
-  if (value && *value >= 0) {
-    return value;
-  }
-  return std::nullopt;
-}
-
 // The value samples of one input, in family order; every value that does not read adds one
 // to `unparsed`.
 void addValueSamples(const readings::InputReading &input, std::vector<ValueSample> &samples,
@@ -85,12 +69,12 @@ void addValueSamples(const readings::InputReading &input, std::vector<ValueSampl
   };
   const std::string_view group = input.group->key;
   if (group == "digital") {
-    add(ValueFamily::digitalState, digitalState(input.values[0]));
-    add(ValueFamily::digitalCount, counterValue(input.values[1]));
+    add(ValueFamily::digitalState, readings::digitalState(input.values[0]));
+    add(ValueFamily::digitalCount, readings::counterValue(input.values[1]));
   } else if (group == "analog") {
-    add(ValueFamily::analogValue, decimalValue(input.values[0]));
+    add(ValueFamily::analogValue, readings::decimalValue(input.values[0]));
   } else {
-    add(ValueFamily::temperature, decimalValue(input.values[0]));
+    add(ValueFamily::temperature, readings::decimalValue(input.values[0]));
   }
 }
 

@@ -2,17 +2,19 @@
 # Builds the Debian packages from a finished build in one cpack run and checks them as Debian
 # and a user would: lintian on all, the menu entry and the software-centre metadata through
 # their validators, the files each package holds, one version throughout, and each program
-# started from a scratch root into which the packages are unpacked. The exporter's package is
-# checked when the build has the exporter.
+# started from a scratch root into which the packages are unpacked. The exporter's and the MQTT
+# bridge's packages are checked when the build has them.
 # Usage: check-deb.sh BUILD_DIR
 set -euo pipefail
 build="$1"
 work="$(mktemp -d)"
 sim_pid=""
 exporter_pid=""
+broker_pid=""
+bridge_pid=""
 cleanup() {
   local pid
-  for pid in $exporter_pid $sim_pid; do
+  for pid in $bridge_pid $broker_pid $exporter_pid $sim_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -36,6 +38,11 @@ exporter_deb=""
 if [ -x "$build/exporter/qx40-exporter" ]; then
   exporter_deb="$(ls "$work"/out/qx40-exporter_*.deb)"
   debs+=("$exporter_deb")
+fi
+mqtt_deb=""
+if [ -x "$build/mqtt/qx40-mqtt" ]; then
+  mqtt_deb="$(ls "$work"/out/qx40-mqtt_*.deb)"
+  debs+=("$mqtt_deb")
 fi
 version="$(dpkg-deb -f "$monitor_deb" Version)"
 for deb in "${debs[@]}"; do
@@ -112,6 +119,21 @@ if [ -n "$exporter_deb" ]; then
     /etc/qx40-exporter/qx40-exporter.yml ] || fail "the exporter's configuration is no conffile"
 fi
 
+if [ -n "$mqtt_deb" ]; then
+  holds "$mqtt_deb" usr/bin/qx40-mqtt usr/share/man/man1/qx40-mqtt.1.gz \
+    usr/lib/systemd/system/qx40-mqtt.service usr/lib/sysusers.d/qx40-mqtt.conf \
+    etc/qx40-mqtt/qx40-mqtt.yml usr/share/lintian/overrides/qx40-mqtt \
+    usr/share/doc/qx40-mqtt/copyright usr/share/doc/qx40-mqtt/changelog.gz
+  case "$(dpkg-deb -f "$mqtt_deb" Depends)" in
+    *libmosquitto1*) ;;
+    *) fail "qx40-mqtt does not depend on libmosquitto1" ;;
+  esac
+  [ "$(dpkg-deb --ctrl-tarfile "$mqtt_deb" | tar -xOf - ./conffiles)" = \
+    /etc/qx40-mqtt/qx40-mqtt.yml ] || fail "the bridge's configuration is no conffile"
+  grep -q '^-rw-r----- .* \./etc/qx40-mqtt/qx40-mqtt\.yml$' <<<"$(dpkg-deb -c "$mqtt_deb")" ||
+    fail "the bridge's configuration is not mode 0640 in the package"
+fi
+
 root="$work/root"
 for deb in "${debs[@]}"; do
   dpkg-deb -x "$deb" "$root"
@@ -134,6 +156,7 @@ grep -q "<release version=\"$version\"" \
   fail "the metadata does not name release $version"
 programs=(qx40-read qx40-sim)
 [ -z "$exporter_deb" ] || programs+=(qx40-exporter)
+[ -z "$mqtt_deb" ] || programs+=(qx40-mqtt)
 for program in qx40-monitor "${programs[@]}"; do
   zcat "$root/usr/share/man/man1/$program.1.gz" | head -n 1 | grep -qF "\"$program $version\"" ||
     fail "the manual page of $program does not carry version $version"
@@ -161,43 +184,47 @@ csv="$(QX40_PASSWORD=pelto timeout 10 "$root/usr/bin/qx40-read" --format csv 127
   fail "the packaged qx40-read failed against the packaged simulator"
 [ "$(wc -l <<<"$csv")" -eq 33 ] || fail "the packaged qx40-read printed: $csv"
 
-if [ -n "$exporter_deb" ]; then
-  unit="$root/usr/lib/systemd/system/qx40-exporter.service"
+# A service's package: systemd finds nothing wrong with its unit, which has the hardening and
+# runs as the package's system user; the postinst, run as dpkg would run it for this root, makes
+# that user and gives the configuration to its group. Sets `group` to the user's group number.
+check_service() {
+  local program="$1" deb="$2" unit="$root/usr/lib/systemd/system/$1.service" setting hints
   if have systemd-analyze "the unit check" systemd; then
     # A copy that starts the unpacked program; the manual page is not installed here.
-    mkdir "$work/unit"
-    sed "s|/usr/bin/qx40-exporter|$root/usr/bin/qx40-exporter|" "$unit" \
-      >"$work/unit/qx40-exporter.service"
-    hints="$(systemd-analyze verify "$work/unit/qx40-exporter.service" 2>&1 |
-      grep -v "'man qx40-exporter(1)' failed")" || true
+    mkdir -p "$work/unit"
+    sed "s|/usr/bin/$program|$root/usr/bin/$program|" "$unit" >"$work/unit/$program.service"
+    hints="$(systemd-analyze verify "$work/unit/$program.service" 2>&1 |
+      grep -v "'man $program(1)' failed")" || true
     [ -z "$hints" ] || fail "systemd-analyze verify: $hints"
     # Exposure 2.0 or below.
-    systemd-analyze security --offline=yes --threshold=20 "$work/unit/qx40-exporter.service" \
+    systemd-analyze security --offline=yes --threshold=20 "$work/unit/$program.service" \
       >"$work/security.log" 2>&1 ||
-      fail "systemd-analyze security: $(grep -F 'Overall exposure' "$work/security.log")"
+      fail "systemd-analyze security of $program: $(grep -F 'Overall exposure' "$work/security.log")"
   fi
-
-  # The postinst, run as dpkg would run it for this root: the system user, and the
-  # configuration given to its group.
+  group=""
   if have systemd-sysusers "the system user" systemd; then
-    dpkg-deb --ctrl-tarfile "$exporter_deb" | tar -xOf - ./postinst >"$work/postinst"
-    DPKG_ROOT="$root" sh "$work/postinst" configure || fail "the exporter's postinst failed"
-    grep -q '^qx40-exporter:[^:]*:[0-9]*:[0-9]*:[^:]*:/nonexistent:/usr/sbin/nologin$' \
-      "$root/etc/passwd" || fail "the postinst made no system user qx40-exporter"
-    group="$(awk -F: '$1 == "qx40-exporter" { print $3 }' "$root/etc/group")"
-    [ "$(stat -c '%u %g %a' "$root/etc/qx40-exporter/qx40-exporter.yml")" = "0 $group 640" ] ||
-      fail "the postinst did not make the configuration root:qx40-exporter 0640"
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./postinst >"$work/postinst"
+    DPKG_ROOT="$root" sh "$work/postinst" configure || fail "the postinst of $program failed"
+    grep -q "^$program:[^:]*:[0-9]*:[0-9]*:[^:]*:/nonexistent:/usr/sbin/nologin\$" \
+      "$root/etc/passwd" || fail "the postinst made no system user $program"
+    group="$(awk -F: -v name="$program" '$1 == name { print $3 }' "$root/etc/group")"
+    [ "$(stat -c '%u %g %a' "$root/etc/$program/$program.yml")" = "0 $group 640" ] ||
+      fail "the postinst did not make the configuration root:$program 0640"
   fi
-  for setting in User=qx40-exporter Group=qx40-exporter ProtectSystem=strict ProtectHome=yes PrivateTmp=yes \
-    NoNewPrivileges=yes CapabilityBoundingSet= \
+  group="${group:-65533}"
+  for setting in "User=$program" "Group=$program" ProtectSystem=strict ProtectHome=yes \
+    PrivateTmp=yes NoNewPrivileges=yes CapabilityBoundingSet= \
     "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX" "ExecReload=/bin/kill -HUP \$MAINPID"; do
-    grep -qxF "$setting" "$unit" || fail "the exporter's unit lacks $setting"
+    grep -qxF "$setting" "$unit" || fail "the unit of $program lacks $setting"
   done
+}
+
+if [ -n "$exporter_deb" ]; then
+  check_service qx40-exporter "$exporter_deb"
 
   # The packaged exporter as the service runs it: a user of its own that reads the configuration
   # and a password file through their group (root:GROUP 0640), without a warning. A reload
   # takes a changed password file and a changed configuration.
-  group="${group:-65533}"
   chmod 711 "$work"
   config="$work/exporter.yml"
   sed 's/^modules: {}$/modules:/' "$root/etc/qx40-exporter/qx40-exporter.yml" >"$config"
@@ -230,6 +257,38 @@ if [ -n "$exporter_deb" ]; then
     grep -q '^qx40_probe_success 1$' <<<"$metrics" ||
       fail "after the reload, the packaged exporter did not read module $target: $metrics"
   done
+fi
+
+if [ -n "$mqtt_deb" ]; then
+  check_service qx40-mqtt "$mqtt_deb"
+  # The packaged bridge as the service runs it, reading the packaged example configuration with
+  # one module added and its password file through their group, publishes the simulator's state
+  # to a broker of its own.
+  broker_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  printf 'user root\npersistence false\nlog_dest stderr\nlistener %s 127.0.0.1\nallow_anonymous true\n' \
+    "$broker_port" >"$work/mosquitto.conf"
+  mosquitto -c "$work/mosquitto.conf" >"$work/broker.log" 2>&1 &
+  broker_pid=$!
+  logged "$broker_pid" "$work/broker.log" 's/.* \(running\)$/\1/p' "mosquitto's start" >/dev/null
+  chmod 711 "$work"
+  config="$work/mqtt.yml"
+  sed 's/^modules: {}$/modules:/' "$root/etc/qx40-mqtt/qx40-mqtt.yml" >"$config"
+  printf '  sim: {address: 127.0.0.1, port: %s, password_file: bridge-sim.pw, interval: 1s}\n' \
+    "$port" >>"$config"
+  printf 'mqtt:\n  broker: mqtt://127.0.0.1:%s\n' "$broker_port" >>"$config"
+  echo pelto >"$work/bridge-sim.pw"
+  chgrp "$group" "$config" "$work/bridge-sim.pw"
+  chmod 640 "$config" "$work/bridge-sim.pw"
+  as_service=(setpriv --reuid=65534 --regid="$group" --clear-groups "$root/usr/bin/qx40-mqtt"
+    --config.file="$config")
+  "${as_service[@]}" --check-config ||
+    fail "the packaged bridge refuses the packaged configuration with a module"
+  "${as_service[@]}" >"$work/bridge.log" 2>&1 &
+  bridge_pid=$!
+  state="$(timeout 10 mosquitto_sub -p "$broker_port" -t qx40/sim/state -C 1)" ||
+    fail "the packaged bridge published no state: $(cat "$work/bridge.log" "$work/broker.log")"
+  grep -q '"outcome":"readings"' <<<"$state" || fail "the packaged bridge published: $state"
+  ! grep -q warning "$work/bridge.log" || fail "the packaged bridge warned: $(cat "$work/bridge.log")"
 fi
 
 echo "packages ok:" "${debs[@]##*/}"

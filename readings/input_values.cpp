@@ -1,10 +1,10 @@
-#include "exporter/decimal_value.h"
+#include "readings/input_values.h"
 
 #include "device/ascii_text.h"
 
 #include <charconv>
 
-namespace exporter {
+namespace readings {
 
 std::optional<double> decimalValue(std::string_view text) {
   const std::string_view unsigned_ = text.starts_with('-') ? text.substr(1) : text;
@@ -31,4 +31,20 @@ std::optional<double> decimalValue(std::string_view text) {
   return value;
 }
 
-} // namespace exporter
+std::optional<double> digitalState(std::string_view text) {
+  const std::optional<double> value = decimalValue(text);
+  if (value && (*value == 0 || *value == 1)) {
+    return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> counterValue(std::string_view text) {
+  const std::optional<double> value = decimalValue(text);
+  if (value && *value >= 0) {
+    return value;
+  }
+  return std::nullopt;
+}
+
+} // namespace readings

@@ -1,0 +1,15 @@
+#include "command-line/descriptor_limit.h"
+
+#include <sys/resource.h>
+
+namespace command_line {
+
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+} // namespace command_line

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "mqtt/availability_judge.h"
+#include "mqtt/bridge_config.h"
+#include "mqtt/broker_link.h"
+#include "mqtt/discovery_messages.h"
+#include "mqtt/module_poller.h"
+#include "mqtt/topic_names.h"
+
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace mqtt {
+
+struct BridgeTimings {
+  // An unchanged state is published again after this.
+  std::chrono::milliseconds stateRefresh{60000};
+  Backoff backoff{};
+};
+
+// The whole bridge on one io_context: every module polled at its interval, its discovery
+// configurations, state and availability kept on the broker, and everything published again
+// after each (re)connect and whenever the hub says it is back.
+class Bridge {
+public:
+  Bridge(asio::io_context &io, const BridgeConfig &config, std::string version, LogLine log,
+         BridgeTimings timings = {});
+  ~Bridge();
+  Bridge(const Bridge &) = delete;
+  Bridge &operator=(const Bridge &) = delete;
+
+  // Takes the modules of a configuration loaded again: a removed module's topics are cleared,
+  // an added one is polled and announced. The broker settings stay those of the start.
+  void reload(const BridgeConfig &config);
+  // Stops polling, publishes the bridge offline and ends the session.
+  void stop();
+
+private:
+  struct Module {
+    BridgeModule settings;
+    AvailabilityJudge judge;
+    std::optional<EntityLabels> labels; // as last announced
+    std::string state;                  // the newest state, empty before the first readings
+    std::chrono::steady_clock::time_point statePublished;
+    std::unique_ptr<ModulePoller> poller; // last: it goes first
+  };
+
+  void startPolling(const std::string &name, Module &module, std::chrono::milliseconds delay);
+  void onPoll(const std::string &name, Module &module, device::CommandOutcome outcome,
+              const device::ReplyLines &lines);
+  void onConnected();
+  void onMessage(const std::string &topic, const std::string &payload);
+  void republishAll();
+  void republishSome();
+  void publishDiscovery(const std::string &name, const Module &module);
+  void publishState(const std::string &name, Module &module);
+  void publishAvailability(const std::string &name, const Module &module);
+  void clearModule(const std::string &name);
+  void publish(const std::string &topic, std::string_view payload, int qos);
+
+  asio::io_context &io_;
+  const BridgeTopics topics_;
+  const std::string version_;
+  const LogLine log_;
+  const BridgeTimings timings_;
+  const BrokerSettings broker_; // as the session was started with
+  std::map<std::string, Module, std::less<>> modules_;
+  std::set<std::string, std::less<>> toClear_; // removed while the broker was away
+  std::deque<std::string> republishQueue_;
+  asio::steady_timer republishTimer_;
+  bool connected_ = false;
+  std::unique_ptr<BrokerLink> link_; // last: its events reach a complete bridge
+};
+
+} // namespace mqtt

@@ -1,0 +1,227 @@
+#include "mqtt/broker_link.h"
+
+#include <algorithm>
+#include <asio/post.hpp>
+#include <cerrno>
+#include <mosquitto.h>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace mqtt {
+namespace {
+
+constexpr int kLoopWaitMs = 1000; // keep-alive pings are sent from the loop
+constexpr std::chrono::seconds kClosingWait{2};
+
+void check(int result, std::string_view what) {
+  if (result != MOSQ_ERR_SUCCESS) {
+    throw std::runtime_error(std::string(what) + ": " + mosquitto_strerror(result));
+  }
+}
+
+const char *orNull(const std::string &text) {
+  return text.empty() ? nullptr : text.c_str();
+}
+
+} // namespace
+
+BrokerLink::BrokerLink(asio::io_context &io, const BrokerSettings &settings, std::string willTopic,
+                       std::vector<std::string> subscriptions, LinkEvents events, LogLine log,
+                       Backoff backoff)
+    : io_(io), settings_(settings), subscriptions_(std::move(subscriptions)),
+      events_(std::move(events)), log_(std::move(log)), backoff_(backoff) {
+  mosquitto_lib_init();
+  client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
+  if (client_ == nullptr) {
+    mosquitto_lib_cleanup();
+    throw std::runtime_error("cannot make an MQTT client");
+  }
+  try {
+    check(mosquitto_threaded_set(client_, true), "threads");
+    check(mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311),
+          "protocol version");
+    // Every QoS 1 message goes out at once rather than 20 at a time: a site's first polls
+    // announce 48 entities a module, and held back they would pile up in the client's queue.
+    check(mosquitto_max_inflight_messages_set(client_, 0), "messages in flight");
+    if (!settings_.username.empty()) {
+      check(mosquitto_username_pw_set(client_, settings_.username.c_str(),
+                                      settings_.password ? settings_.password->c_str() : nullptr),
+            "user name");
+    }
+    check(mosquitto_will_set(client_, willTopic.c_str(), 7, "offline", 1, true), "will");
+    if (settings_.tls) {
+      if (settings_.caFile.empty()) {
+        check(mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1), "system authorities");
+      } else {
+        check(mosquitto_tls_set(client_, settings_.caFile.c_str(), nullptr,
+                                orNull(settings_.certFile), orNull(settings_.keyFile), nullptr),
+              "TLS files");
+      }
+      check(mosquitto_tls_insecure_set(client_, false), "TLS name check");
+    }
+  } catch (...) {
+    mosquitto_destroy(client_);
+    mosquitto_lib_cleanup();
+    throw;
+  }
+  mosquitto_connect_callback_set(client_, onConnect);
+  mosquitto_message_callback_set(client_, onMessage);
+  thread_ = std::thread([this] { run(); });
+}
+
+BrokerLink::~BrokerLink() {
+  {
+    std::unique_lock lock(mutex_);
+    // After close(), the thread ends once the last message and the disconnect are written.
+    wake_.wait_for(lock, kClosingWait, [this] { return finished_ || !closing_; });
+    stopping_ = true;
+  }
+  mosquitto_disconnect(client_);
+  wake_.notify_all();
+  thread_.join();
+  mosquitto_destroy(client_);
+  mosquitto_lib_cleanup();
+}
+
+void BrokerLink::publish(const std::string &topic, std::string_view payload, int qos,
+                         bool retain) {
+  mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                    payload.data(), qos, retain);
+}
+
+void BrokerLink::close(const std::string &topic, std::string_view payload) {
+  {
+    const std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  publish(topic, payload, 1, true);
+  mosquitto_disconnect(client_);
+  wake_.notify_all();
+}
+
+void BrokerLink::run() {
+  runSessions();
+  const std::lock_guard lock(mutex_);
+  finished_ = true;
+  wake_.notify_all();
+}
+
+bool BrokerLink::ending() {
+  const std::lock_guard lock(mutex_);
+  return stopping_ || closing_;
+}
+
+void BrokerLink::runSessions() {
+  std::chrono::milliseconds wait = backoff_.first;
+  while (!ending()) {
+    if (connectOnce()) {
+      int result = MOSQ_ERR_SUCCESS;
+      int error = 0;
+      do {
+        result = mosquitto_loop(client_, kLoopWaitMs, 1);
+        error = errno;
+      } while (result == MOSQ_ERR_SUCCESS && !stopped());
+      // Whatever libmosquitto still holds is left to it: the next session republishes all.
+      if (std::exchange(sessionUp_, false)) {
+        asio::post(io_, events_.disconnected);
+        wait = backoff_.first;
+        if (!ending()) {
+          report("lost the broker at " + where() + ": " + reason(result, error));
+        }
+      } else if (!ending()) {
+        report("cannot connect to the broker at " + where() + ": " + reason(result, error));
+      }
+    }
+    if (ending()) {
+      return;
+    }
+    waitBackoff(wait);
+    wait = std::min(wait * 2, backoff_.longest);
+  }
+}
+
+bool BrokerLink::stopped() {
+  const std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
+std::string BrokerLink::where() const {
+  return (settings_.tls ? "mqtts://" : "mqtt://") + settings_.host + ":" +
+         std::to_string(settings_.port);
+}
+
+std::string BrokerLink::reason(int result, int error) const {
+  if (result == MOSQ_ERR_ERRNO) {
+    return std::system_category().message(error);
+  }
+  if (result == MOSQ_ERR_TLS && !lastError_.empty()) {
+    return lastError_;
+  }
+  if (result == MOSQ_ERR_CONN_REFUSED && !refusal_.empty()) {
+    return refusal_;
+  }
+  return mosquitto_strerror(result);
+}
+
+bool BrokerLink::connectOnce() {
+  lastError_.clear();
+  refusal_.clear();
+  // libmosquitto formats a line for every packet while a log callback is set: only until the
+  // broker accepts the session, for the reason of a failed handshake.
+  mosquitto_log_callback_set(client_, onLog);
+  const int result = mosquitto_connect(client_, settings_.host.c_str(), settings_.port,
+                                       static_cast<int>(settings_.keepalive.count()));
+  const int error = errno;
+  if (result != MOSQ_ERR_SUCCESS) {
+    report("cannot connect to the broker at " + where() + ": " + reason(result, error));
+    return false;
+  }
+  return true;
+}
+
+void BrokerLink::waitBackoff(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, wait, [this] { return stopping_ || closing_; });
+}
+
+void BrokerLink::report(const std::string &line) {
+  if (line != lastReport_) {
+    lastReport_ = line;
+    log_(line);
+  }
+}
+
+void BrokerLink::onConnect(struct mosquitto *, void *self, int result) {
+  auto &link = *static_cast<BrokerLink *>(self);
+  if (result != 0) {
+    link.refusal_ = std::string("refused: ") + mosquitto_connack_string(result);
+    return;
+  }
+  link.sessionUp_ = true;
+  mosquitto_log_callback_set(link.client_, nullptr);
+  link.report("connected to the broker at " + link.where());
+  for (const std::string &topic : link.subscriptions_) {
+    mosquitto_subscribe(link.client_, nullptr, topic.c_str(), 1);
+  }
+  asio::post(link.io_, link.events_.connected);
+}
+
+void BrokerLink::onMessage(struct mosquitto *, void *self, const struct mosquitto_message *message) {
+  auto &link = *static_cast<BrokerLink *>(self);
+  std::string topic = message->topic;
+  std::string payload(static_cast<const char *>(message->payload),
+                      static_cast<std::size_t>(message->payloadlen));
+  asio::post(link.io_, [deliver = link.events_.message, topic = std::move(topic),
+                        payload = std::move(payload)]() mutable {
+    deliver(std::move(topic), std::move(payload));
+  });
+}
+
+void BrokerLink::onLog(struct mosquitto *, void *self, int level, const char *text) {
+  if ((level & MOSQ_LOG_ERR) != 0) {
+    static_cast<BrokerLink *>(self)->lastError_ = text;
+  }
+}
+
+} // namespace mqtt

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "child_process.h"
+#include "scratch_dir.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <memory>
+
+namespace mqtt_test {
+
+inline constexpr std::string_view kBrokerUser = "bridge";
+inline constexpr std::string_view kBrokerPassword = "broker-secret";
+
+// Certificates made with openssl for a test: an authority, and the broker's certificate for the
+// name "localhost" signed by it; and a second authority that signed nothing of the broker's.
+struct TestCertificates {
+  std::filesystem::path authority, otherAuthority, brokerCertificate, brokerKey;
+};
+const TestCertificates &testCertificates();
+
+struct BrokerOptions {
+  bool passwords = false;   // anonymous clients refused; kBrokerUser with kBrokerPassword only
+  bool tls = false;         // a second listener, TLS with the test's certificates
+  unsigned short port = 0;  // 0: a free one
+};
+
+// Debian's mosquitto on loopback, with a configuration of its own and nothing kept on disk;
+// ready when the constructor returns, ended by its process id when the object goes.
+class BrokerProcess {
+public:
+  explicit BrokerProcess(BrokerOptions options = {});
+
+  unsigned short port() const { return port_; }
+  unsigned short tlsPort() const { return tlsPort_; }
+  void stop();
+  std::string log() const;
+  // True once `text` appears `times` times in the broker's log within `wait`.
+  bool waitForLog(std::string_view text, int times, std::chrono::milliseconds wait) const;
+
+private:
+  testsupport::ScratchDir dir_;
+  unsigned short port_ = 0;
+  unsigned short tlsPort_ = 0;
+  std::unique_ptr<testsupport::ChildProcess> child_;
+};
+
+// How often `text` appears in `haystack`.
+int occurrences(std::string_view haystack, std::string_view text);
+
+// Until `condition` holds or `wait` ends, looking again every few milliseconds; its last value.
+bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds wait);
+
+} // namespace mqtt_test
