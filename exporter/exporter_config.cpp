@@ -1,6 +1,6 @@
 #include "exporter/exporter_config.h"
 
-#include "exporter/config_files.h"
+#include "module-config/config_files.h"
 
 namespace exporter {
 

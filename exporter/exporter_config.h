@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exporter/module_config.h"
+#include "module-config/module_config.h"
 
 #include <filesystem>
 #include <map>

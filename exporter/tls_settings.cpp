@@ -1,6 +1,6 @@
 #include "exporter/tls_settings.h"
 
-#include "exporter/small_file.h"
+#include "module-config/small_file.h"
 
 #include <gnutls/gnutls.h>
 

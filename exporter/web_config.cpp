@@ -1,8 +1,8 @@
 #include "exporter/web_config.h"
 
 #include "device/ascii_text.h"
-#include "exporter/config_files.h"
-#include "exporter/key_table.h"
+#include "module-config/config_files.h"
+#include "module-config/key_table.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "mqtt/bridge_config.h"
 
-#include "exporter/config_files.h"
-#include "exporter/duration_text.h"
+#include "module-config/config_files.h"
+#include "module-config/duration_text.h"
 #include "mqtt/broker_url.h"
 #include "mqtt/topic_names.h"
 

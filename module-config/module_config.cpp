@@ -1,6 +1,6 @@
-#include "exporter/module_config.h"
+#include "module-config/module_config.h"
 
-#include "exporter/module_address.h"
+#include "module-config/module_address.h"
 
 #include <algorithm>
 

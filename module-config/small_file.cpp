@@ -1,4 +1,4 @@
-#include "exporter/small_file.h"
+#include "module-config/small_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

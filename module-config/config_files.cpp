@@ -1,7 +1,7 @@
-#include "exporter/config_files.h"
+#include "module-config/config_files.h"
 
-#include "exporter/key_table.h"
-#include "exporter/small_file.h"
+#include "module-config/key_table.h"
+#include "module-config/small_file.h"
 
 #include <algorithm>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exporter/key_table.h"
+#include "module-config/key_table.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "exporter/duration_text.h"
+#include "module-config/duration_text.h"
 
 #include "device/ascii_text.h"
 

@@ -1,7 +1,7 @@
-#include "exporter/module_address.h"
+#include "module-config/module_address.h"
 
 #include "device/ascii_text.h"
-#include "exporter/duration_text.h"
+#include "module-config/duration_text.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

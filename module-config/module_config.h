@@ -1,7 +1,7 @@
 #pragma once
 
-#include "exporter/key_table.h"
-#include "exporter/password_source.h"
+#include "module-config/key_table.h"
+#include "module-config/password_source.h"
 
 #include <chrono>
 #include <filesystem>

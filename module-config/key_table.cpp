@@ -1,4 +1,4 @@
-#include "exporter/key_table.h"
+#include "module-config/key_table.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "exporter/password_source.h"
+#include "module-config/password_source.h"
 
 #include "device/ascii_text.h"
-#include "exporter/config_files.h"
-#include "exporter/small_file.h"
+#include "module-config/config_files.h"
+#include "module-config/small_file.h"
 
 #include <algorithm>
 #include <array>
