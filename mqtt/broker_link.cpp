@@ -43,6 +43,7 @@ BrokerLink::BrokerLink(asio::io_context &io, const BrokerSettings &settings, std
     throw std::runtime_error("cannot make an MQTT client");
   }
   try {
+    // Two threads use the client: the link's connects, the io_context's publishes and runs sessions.
     check(mosquitto_threaded_set(client_, true), "threads");
     check(mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311),
           "protocol version");

@@ -38,8 +38,9 @@ struct Backoff {
 // The session with the broker. Connecting (name lookup, TCP, TLS handshake) blocks, and a broker
 // that is slow or down must never hold up the polls: a thread of its own connects, and after a
 // failed or lost connection tries again after 1 s, doubling up to 30 s. A session that is up runs
-// on the io_context (libmosquitto's socket read, written and kept alive there), so that a publish
-// is written at once with no hand-over to another thread. Every connection leaves the will:
+// on the io_context (libmosquitto's socket read, written and kept alive there). Speed: a publish
+// is written at once, with no wake-up of another thread per message (CPU per poll near the bare
+// exchange's). Every connection leaves the will:
 // `willTopic` retained "offline". One log line per change of what the link is doing; the
 // password reaches libmosquitto alone.
 class BrokerLink {
@@ -92,12 +93,13 @@ private:
   const LogLine log_;
   const Backoff backoff_;
   struct mosquitto *client_ = nullptr;
-  std::string lastReport_;   // the link's thread only
-  std::string lastError_;    // libmosquitto's last error line, the link's thread only
-  std::string refusal_;      // why the broker refused the last session, the link's thread only
-  bool sessionUp_ = false;   // the link's thread only, or the io_context's while it runs the session
+  // These four: the link's thread, or the io_context's while a session runs there.
+  std::string lastReport_;
+  std::string lastError_;    // libmosquitto's last error line
+  std::string refusal_;      // why the broker refused the last session
+  bool sessionUp_ = false;
   // A duplicate of libmosquitto's socket, which the io_context waits on while a session runs: it
-  // stays registered with the reactor until closed here, whenever libmosquitto closes its own.
+  // is closed here as soon as libmosquitto has closed its own.
   asio::posix::stream_descriptor socket_;
   asio::steady_timer keepAliveTimer_;
   bool driving_ = false;       // the io_context's thread: a session runs there
