@@ -4,6 +4,9 @@
 #include <asio/post.hpp>
 #include <cerrno>
 #include <mosquitto.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -11,8 +14,9 @@
 namespace mqtt {
 namespace {
 
-constexpr int kLoopWaitMs = 1000; // keep-alive pings are sent from the loop
+constexpr std::chrono::seconds kKeepAliveCheck{1}; // keep-alive pings are sent from here
 constexpr std::chrono::seconds kClosingWait{2};
+constexpr long kUnfinishedLimit = 200;
 
 void check(int result, std::string_view what) {
   if (result != MOSQ_ERR_SUCCESS) {
@@ -30,7 +34,8 @@ BrokerLink::BrokerLink(asio::io_context &io, const BrokerSettings &settings, std
                        std::vector<std::string> subscriptions, LinkEvents events, LogLine log,
                        Backoff backoff)
     : io_(io), settings_(settings), subscriptions_(std::move(subscriptions)),
-      events_(std::move(events)), log_(std::move(log)), backoff_(backoff) {
+      events_(std::move(events)), log_(std::move(log)), backoff_(backoff), socket_(io),
+      keepAliveTimer_(io) {
   mosquitto_lib_init();
   client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
   if (client_ == nullptr) {
@@ -38,6 +43,7 @@ BrokerLink::BrokerLink(asio::io_context &io, const BrokerSettings &settings, std
     throw std::runtime_error("cannot make an MQTT client");
   }
   try {
+    // Two threads use the client: the link's connects, the io_context's publishes and runs sessions.
     check(mosquitto_threaded_set(client_, true), "threads");
     check(mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311),
           "protocol version");
@@ -67,6 +73,7 @@ BrokerLink::BrokerLink(asio::io_context &io, const BrokerSettings &settings, std
   }
   mosquitto_connect_callback_set(client_, onConnect);
   mosquitto_message_callback_set(client_, onMessage);
+  mosquitto_publish_callback_set(client_, onPublished);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -77,6 +84,9 @@ BrokerLink::~BrokerLink() {
     wake_.wait_for(lock, kClosingWait, [this] { return finished_ || !closing_; });
     stopping_ = true;
   }
+  if (driving_) { // the io_context has stopped with the session on it
+    endSession(MOSQ_ERR_SUCCESS, 0);
+  }
   mosquitto_disconnect(client_);
   wake_.notify_all();
   thread_.join();
@@ -86,8 +96,28 @@ BrokerLink::~BrokerLink() {
 
 void BrokerLink::publish(const std::string &topic, std::string_view payload, int qos,
                          bool retain) {
+  if (driving_ && (unfinished_ >= kUnfinishedLimit || !held_.empty())) {
+    held_.push_back({topic, std::string(payload), qos, retain});
+    return;
+  }
+  send(topic, payload, qos, retain);
+  flush();
+}
+
+void BrokerLink::send(const std::string &topic, std::string_view payload, int qos, bool retain) {
+  ++unfinished_;
   mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
                     payload.data(), qos, retain);
+}
+
+void BrokerLink::onPublished(struct mosquitto *, void *self, int) {
+  auto &link = *static_cast<BrokerLink *>(self);
+  link.unfinished_ = std::max(link.unfinished_ - 1, 0L);
+  while (link.unfinished_ < kUnfinishedLimit && !link.held_.empty()) {
+    const Held &next = link.held_.front();
+    link.send(next.topic, next.payload, next.qos, next.retain);
+    link.held_.pop_front();
+  }
 }
 
 void BrokerLink::close(const std::string &topic, std::string_view payload) {
@@ -95,8 +125,20 @@ void BrokerLink::close(const std::string &topic, std::string_view payload) {
     const std::lock_guard lock(mutex_);
     closing_ = true;
   }
-  publish(topic, payload, 1, true);
+  send(topic, payload, 1, true); // past what is held back: the session ends here
   mosquitto_disconnect(client_);
+  // The io_context stops next: what is left to write (the disconnect at least) is written here.
+  const auto until = std::chrono::steady_clock::now() + kClosingWait;
+  while (driving_ && mosquitto_want_write(client_)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd room{socket_.native_handle(), POLLOUT, 0};
+    if (left.count() <= 0 || ::poll(&room, 1, static_cast<int>(left.count())) <= 0) {
+      break;
+    }
+    const int result = mosquitto_loop_write(client_, 1);
+    stillUp(result, errno);
+  }
   wake_.notify_all();
 }
 
@@ -116,12 +158,11 @@ void BrokerLink::runSessions() {
   std::chrono::milliseconds wait = backoff_.first;
   while (!ending()) {
     if (connectOnce()) {
-      int result = MOSQ_ERR_SUCCESS;
-      int error = 0;
-      do {
-        result = mosquitto_loop(client_, kLoopWaitMs, 1);
-        error = errno;
-      } while (result == MOSQ_ERR_SUCCESS && !stopped());
+      const auto end = runOnLoop();
+      if (!end) {
+        return;
+      }
+      const auto [result, error] = *end;
       // Whatever libmosquitto still holds is left to it: the next session republishes all.
       if (std::exchange(sessionUp_, false)) {
         asio::post(io_, events_.disconnected);
@@ -141,9 +182,124 @@ void BrokerLink::runSessions() {
   }
 }
 
-bool BrokerLink::stopped() {
+std::optional<std::pair<int, int>> BrokerLink::runOnLoop() {
+  std::unique_lock lock(mutex_);
+  sessionEnd_.reset();
+  asio::post(io_, [this] { attach(); });
+  wake_.wait(lock, [this] { return sessionEnd_ || stopping_; });
+  return sessionEnd_;
+}
+
+void BrokerLink::attach() {
+  const int own = ::dup(mosquitto_socket(client_));
+  if (own < 0) {
+    endSession(MOSQ_ERR_ERRNO, errno);
+    return;
+  }
+  std::error_code error;
+  socket_.assign(own, error);
+  if (error) {
+    ::close(own);
+    endSession(MOSQ_ERR_ERRNO, error.value());
+    return;
+  }
+  unfinished_ = 0;
+  driving_ = true;
+  flush(); // the CONNECT packet
+  if (driving_) {
+    readAll();
+  }
+  if (driving_) {
+    keepAlive();
+  }
+}
+
+// Reads until the socket holds nothing more, then waits for more: the reactor reports only new
+// data, never what is already there.
+void BrokerLink::readAll() {
+  int readable = 0;
+  do {
+    const int result = mosquitto_loop_read(client_, 1);
+    if (!stillUp(result, errno)) {
+      return;
+    }
+    flush(); // what the packets read asked for: subscriptions, acknowledgements
+    if (!driving_ || ::ioctl(socket_.native_handle(), FIONREAD, &readable) != 0) {
+      readable = 0;
+    }
+  } while (driving_ && readable > 0);
+  if (driving_) {
+    waitToRead();
+  }
+}
+
+void BrokerLink::waitToRead() {
+  socket_.async_wait(asio::posix::stream_descriptor::wait_read,
+                     [this](const std::error_code &error) {
+                       if (!error && driving_) {
+                         readAll();
+                       }
+                     });
+}
+
+void BrokerLink::keepAlive() {
+  keepAliveTimer_.expires_after(kKeepAliveCheck);
+  keepAliveTimer_.async_wait([this](const std::error_code &error) {
+    if (error || !driving_) {
+      return;
+    }
+    const int result = mosquitto_loop_misc(client_);
+    if (stillUp(result, errno)) {
+      flush();
+      if (driving_) {
+        keepAlive();
+      }
+    }
+  });
+}
+
+// Writes what libmosquitto has queued; what does not fit now goes when the socket has room.
+void BrokerLink::flush() {
+  if (!driving_ || waitingToWrite_ || !mosquitto_want_write(client_)) {
+    return;
+  }
+  const int result = mosquitto_loop_write(client_, 1);
+  if (!stillUp(result, errno) || !mosquitto_want_write(client_)) {
+    return;
+  }
+  waitingToWrite_ = true;
+  socket_.async_wait(asio::posix::stream_descriptor::wait_write,
+                     [this](const std::error_code &error) {
+                       if (error || !driving_) {
+                         return;
+                       }
+                       waitingToWrite_ = false;
+                       flush();
+                     });
+}
+
+bool BrokerLink::stillUp(int result, int error) {
+  if (!driving_) {
+    return false;
+  }
+  if (result == MOSQ_ERR_SUCCESS && mosquitto_socket(client_) >= 0) {
+    return true;
+  }
+  endSession(result == MOSQ_ERR_SUCCESS ? MOSQ_ERR_CONN_LOST : result, error);
+  return false;
+}
+
+void BrokerLink::endSession(int result, int error) {
+  driving_ = false;
+  held_.clear(); // the next session publishes everything again
+  unfinished_ = 0;
+  waitingToWrite_ = false;
+  keepAliveTimer_.cancel();
+  std::error_code ignored;
+  socket_.close(ignored);
   const std::lock_guard lock(mutex_);
-  return stopping_;
+  sessionEnd_ = {result, error};
+  wake_.notify_all();
 }
 
 std::string BrokerLink::where() const {

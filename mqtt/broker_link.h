@@ -3,13 +3,18 @@
 #include "mqtt/bridge_config.h"
 
 #include <asio/io_context.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/steady_timer.hpp>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 struct mosquitto;
 struct mosquitto_message;
@@ -30,10 +35,12 @@ struct Backoff {
   std::chrono::milliseconds longest{30000};
 };
 
-// The session with the broker, on a thread of its own that runs libmosquitto: connecting
-// (name lookup, TCP, TLS handshake) blocks, and a broker that is slow or down must never hold
-// up the polls. The thread connects, keeps the session alive, and after a failed or lost
-// connection tries again after 1 s, doubling up to 30 s. Every connection leaves the will:
+// The session with the broker. Connecting (name lookup, TCP, TLS handshake) blocks, and a broker
+// that is slow or down must never hold up the polls: a thread of its own connects, and after a
+// failed or lost connection tries again after 1 s, doubling up to 30 s. A session that is up runs
+// on the io_context (libmosquitto's socket read, written and kept alive there). Speed: a publish
+// is written at once, with no wake-up of another thread per message (CPU per poll near the bare
+// exchange's). Every connection leaves the will:
 // `willTopic` retained "offline". One log line per change of what the link is doing; the
 // password reaches libmosquitto alone.
 class BrokerLink {
@@ -45,25 +52,38 @@ public:
   BrokerLink(const BrokerLink &) = delete;
   BrokerLink &operator=(const BrokerLink &) = delete;
 
-  // From any thread; queued by libmosquitto and sent by the link's thread.
+  // On the io_context's thread; written at once while a session is up.
   void publish(const std::string &topic, std::string_view payload, int qos, bool retain);
 
   // Publishes `payload` on `topic` (retained, QoS 1) as the last message of the session, then
-  // disconnects cleanly, so the broker does not send the will.
+  // disconnects cleanly, so the broker does not send the will. On the io_context's thread; waits
+  // for room to write those two for at most a moment.
   void close(const std::string &topic, std::string_view payload);
 
 private:
   void run();
   void runSessions();
   bool ending();  // stopping, or closed: no further session
-  bool stopped();
   bool connectOnce();
+  // The link's thread: hands a connected session to the io_context and waits for its end, the
+  // result and errno of libmosquitto's last call; nothing when the link is being destroyed.
+  std::optional<std::pair<int, int>> runOnLoop();
+  // The io_context's thread, while a session runs there.
+  void attach();
+  void readAll();
+  void waitToRead();
+  void keepAlive();
+  void flush();
+  bool stillUp(int result, int error); // ends the session when `result` or a closed socket says so
+  void endSession(int result, int error);
+  void send(const std::string &topic, std::string_view payload, int qos, bool retain);
   std::string where() const;
   std::string reason(int result, int error) const;
   void waitBackoff(std::chrono::milliseconds wait);
   void report(const std::string &line); // logs when it differs from the last report
   static void onConnect(struct mosquitto *, void *self, int result);
   static void onMessage(struct mosquitto *, void *self, const struct mosquitto_message *message);
+  static void onPublished(struct mosquitto *, void *self, int mid);
   static void onLog(struct mosquitto *, void *self, int level, const char *text);
 
   asio::io_context &io_;
@@ -73,10 +93,29 @@ private:
   const LogLine log_;
   const Backoff backoff_;
   struct mosquitto *client_ = nullptr;
-  std::string lastReport_;   // the link's thread only
-  std::string lastError_;    // libmosquitto's last error line, the link's thread only
-  std::string refusal_;      // why the broker refused the last session, the link's thread only
-  bool sessionUp_ = false;   // the link's thread only
+  // These four: the link's thread, or the io_context's while a session runs there.
+  std::string lastReport_;
+  std::string lastError_;    // libmosquitto's last error line
+  std::string refusal_;      // why the broker refused the last session
+  bool sessionUp_ = false;
+  // A duplicate of libmosquitto's socket, which the io_context waits on while a session runs: it
+  // is closed here as soon as libmosquitto has closed its own.
+  asio::posix::stream_descriptor socket_;
+  asio::steady_timer keepAliveTimer_;
+  bool driving_ = false;       // the io_context's thread: a session runs there
+  bool waitingToWrite_ = false; // the io_context's thread
+  std::optional<std::pair<int, int>> sessionEnd_; // under mutex_
+  // libmosquitto walks every message not yet acknowledged at each new one: beyond a limit, the
+  // messages of a site's first announcements (48 a module) wait here, in order, for
+  // acknowledgements. The io_context's thread.
+  struct Held {
+    std::string topic;
+    std::string payload;
+    int qos;
+    bool retain;
+  };
+  std::deque<Held> held_;
+  long unfinished_ = 0; // published, neither acknowledged (QoS 1) nor written (QoS 0)
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
