@@ -31,9 +31,9 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "support"))
 from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure,  # noqa: E402
-                           free_port, probe_job, start_prometheus, wait_for, write_private)
+                           free_port, memory_kib, probe_job, start_prometheus, wait_for,
+                           watch_process, write_private)
 
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 BLACKBOX = "prometheus-blackbox-exporter"
 BLACKBOX_PARAMS = "    params: {module: [qx40]}\n"
 # One GET of the status URL, as a site would probe a module with blackbox_exporter.
@@ -46,21 +46,6 @@ BLACKBOX_CONFIG = """modules:
       valid_status_codes: [200]
       preferred_ip_protocol: ip4
 """
-
-
-def cpu_seconds(pid):
-    """User and system CPU seconds of the process (utime, stime)."""
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) / CLOCK_TICKS, int(fields[12]) / CLOCK_TICKS
-
-
-def memory_kib(pid, key):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith(key + ":"):
-                return int(line.split()[1])
-    return 0
 
 
 def http_get(url):
@@ -116,14 +101,9 @@ def measure_phase(name, seconds, exporter, exporter_port, api_port, expected):
 
     wait_for(f"the targets of phase {name}", settled, time.monotonic() + 60, 0.5)
     time.sleep(5)  # every target past its first scrape, and the old ones gone
-    start, cpu0, probes0 = time.time(), cpu_seconds(exporter.pid), probes_served(exporter_port)
-    peak_rss = 0
-    while time.time() - start < seconds:
-        time.sleep(1)
-        peak_rss = max(peak_rss, memory_kib(exporter.pid, "VmRSS"))
-    end, cpu1, probes1 = time.time(), cpu_seconds(exporter.pid), probes_served(exporter_port)
-    user, system = cpu1[0] - cpu0[0], cpu1[1] - cpu0[1]
-    probes = probes1 - probes0
+    probes0 = probes_served(exporter_port)
+    start, end, user, system, peak_rss = watch_process(exporter.pid, seconds)
+    probes = probes_served(exporter_port) - probes0
     time.sleep(2)  # the last scrapes of the window stored
     healthy = '{kind="healthy"}'
     durations = samples(api_port, "qx40_probe_duration_seconds" + healthy, start, end)
@@ -181,16 +161,11 @@ scrape_configs:
 
     wait_for("blackbox_exporter's targets", settled, time.monotonic() + 60, 0.5)
     time.sleep(5)  # every target past its first scrape
-    start, cpu0 = time.time(), cpu_seconds(blackbox.pid)
-    peak_rss = 0
-    while time.time() - start < seconds:
-        time.sleep(1)
-        peak_rss = max(peak_rss, memory_kib(blackbox.pid, "VmRSS"))
-    end, cpu1 = time.time(), cpu_seconds(blackbox.pid)
+    start, end, user, system, peak_rss = watch_process(blackbox.pid, seconds)
     time.sleep(2)  # the last scrapes of the window stored
     ups = samples(api_port, 'up{job="blackbox"}', start, end)
     successes = samples(api_port, 'probe_success{job="blackbox"}', start, end)
-    cpu = cpu1[0] - cpu0[0] + cpu1[1] - cpu0[1]
+    cpu = user + system
     return {"seconds": round(end - start, 1), "probes": len(ups),
             "cpu_us_per_probe": round(cpu / len(ups) * 1e6, 1),
             "rss_peak_mib": round(peak_rss / 1024, 1),

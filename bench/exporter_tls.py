@@ -26,16 +26,9 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "support"))
 from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure,  # noqa: E402
-                           bcrypt_hash, make_certificates, write_private)
+                           bcrypt_hash, cpu_seconds, make_certificates, write_private)
 
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 USER, SECRET = "prometheus", "scrape-secret"
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 
 
 def make_web_config(scratch):
@@ -92,9 +85,9 @@ def measure(children, exporter_program, config, names, seconds, clients, web, co
     [port] = children.ready_ports(f"exporter-{mode}", exporter, EXPORTER_READY, 1,
                                   time.monotonic() + 60)
     drive(port, names, 1, clients, context)  # connections open, the password remembered
-    cpu0 = cpu_seconds(exporter.pid)
+    cpu0 = sum(cpu_seconds(exporter.pid))
     probes = drive(port, names, seconds, clients, context)
-    cpu = cpu_seconds(exporter.pid) - cpu0
+    cpu = sum(cpu_seconds(exporter.pid)) - cpu0
     exporter.terminate()
     exporter.wait(15)
     return {"probes": probes, "cpu_seconds": round(cpu, 3),

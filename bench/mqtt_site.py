@@ -30,8 +30,9 @@ import time
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "support"))
-from loopback_site import SIM_READY, Children, Failure, free_port, wait_for, write_private  # noqa: E402
-from exporter_site import bare_run, cpu_seconds, memory_kib, percentile  # noqa: E402
+from loopback_site import (SIM_READY, Children, Failure, free_port, memory_kib,  # noqa: E402
+                           wait_for, watch_process, write_private)
+from exporter_site import bare_run, percentile  # noqa: E402
 
 INTERVAL = 1.0
 
@@ -70,14 +71,8 @@ def lateness_ms(arrivals):
 def measure_phase(seconds, bridge, states_log, healthy, polled):
     """One phase: `healthy` the names of the healthy modules, `polled` how many are polled."""
     time.sleep(5)  # every module past its first poll, the reload's clearing done
-    start, cpu0 = time.time(), cpu_seconds(bridge.pid)
-    peak_rss = 0
-    while time.time() - start < seconds:
-        time.sleep(1)
-        peak_rss = max(peak_rss, memory_kib(bridge.pid, "VmRSS"))
-    end, cpu1 = time.time(), cpu_seconds(bridge.pid)
+    start, end, user, system, peak_rss = watch_process(bridge.pid, seconds)
     time.sleep(2)  # the last states of the window written down
-    user, system = cpu1[0] - cpu0[0], cpu1[1] - cpu0[1]
     arrivals = {module: times for module, times in state_arrivals(states_log, start, end).items()
                 if module in healthy}
     states = sum(len(times) for times in arrivals.values())

@@ -35,6 +35,37 @@ def wait_for(what, probe, until, interval):
         time.sleep(interval)
 
 
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User and system CPU seconds of the process (utime, stime)."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) / CLOCK_TICKS, int(fields[12]) / CLOCK_TICKS
+
+
+def memory_kib(pid, key):
+    """A figure of /proc/PID/status in KiB (or a count, for Threads); 0 when it is not there."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def watch_process(pid, seconds):
+    """Watches the process for `seconds`: the window's start and end (time.time()), the user and
+    system CPU seconds it spent in it, and its highest VmRSS sampled once a second, in KiB."""
+    start, cpu0 = time.time(), cpu_seconds(pid)
+    peak_rss = 0
+    while time.time() - start < seconds:
+        time.sleep(1)
+        peak_rss = max(peak_rss, memory_kib(pid, "VmRSS"))
+    end, cpu1 = time.time(), cpu_seconds(pid)
+    return start, end, cpu1[0] - cpu0[0], cpu1[1] - cpu0[1], peak_rss
+
+
 def free_port():
     # Prometheus says nothing of a port it picked itself, so it is given one that was free.
     with socket.socket() as probe:
