@@ -32,7 +32,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "support"))
 from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure,  # noqa: E402
                            free_port, memory_kib, probe_job, start_prometheus, wait_for,
-                           watch_process, write_private)
+                           watch_process, write_private, write_results)
 
 BLACKBOX = "prometheus-blackbox-exporter"
 BLACKBOX_PARAMS = "    params: {module: [qx40]}\n"
@@ -228,8 +228,7 @@ def run(sim, exporter_program, bare_probe, results, seconds, modules, stalled, s
     finally:
         children.stop_all()
 
-    with open(os.path.join(results, "exporter-site.json"), "w") as out:
-        json.dump(figures, out, indent=2)
+    write_results(results, "exporter-site.json", figures)
     return figures
 
 

@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
 """qx40-exporter's CPU time per probe over TLS with basic auth against the same probe in plain
 HTTP: a few clients, each on one kept-alive connection as Prometheus keeps them, probe simulated
-modules back to back for a while, first over plain HTTP, then over https with a user checked
-against a bcrypt hash (htpasswd -B, cost 10). A password checked right is remembered, so the
-bcrypt is paid once per connection's first request, not on every probe. Everything on loopback;
-every child ended by its process id at the end.
+modules back to back, over plain HTTP to one exporter and over https with a user checked against
+a bcrypt hash (htpasswd -B, cost 10) to another. A password checked right is remembered, so the
+bcrypt is paid once per connection's first request, not on every probe. Both exporters run
+throughout and are driven in turns of a few seconds each, so that the machine's drift over the
+run (clock speed, other load) falls on both alike. Everything on loopback; every child ended by
+its process id at the end.
 
 Prints, and writes to RESULTS/exporter-tls.json: CPU per probe (user + system) in each mode and
 their ratio, and the cost of one bcrypt check for scale.
 
-Usage: exporter_tls.py QX40_SIM QX40_EXPORTER RESULTS [SECONDS [MODULES [CLIENTS]]]
+Usage: exporter_tls.py QX40_SIM QX40_EXPORTER RESULTS [SECONDS [MODULES [CLIENTS [TURNS]]]]
+(SECONDS for each mode in all, split into TURNS turns)
 """
 import base64
 import http.client
-import json
 import os
 import ssl
 import subprocess
@@ -26,7 +28,8 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "support"))
 from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure,  # noqa: E402
-                           bcrypt_hash, cpu_seconds, make_certificates, write_private)
+                           bcrypt_hash, cpu_seconds, make_certificates, write_private,
+                           write_results)
 
 USER, SECRET = "prometheus", "scrape-secret"
 
@@ -41,31 +44,25 @@ def make_web_config(scratch):
     return context
 
 
-def drive(port, names, seconds, clients, context):
-    """Probes back to back from `clients` threads, each on its own kept-alive connection; the
-    count of probes answered."""
-    headers = {}
-    if context:
-        token = base64.b64encode(f"{USER}:{SECRET}".encode()).decode()
-        headers["Authorization"] = f"Basic {token}"
+def drive(connections, names, seconds, headers):
+    """Probes back to back from one thread per kept-alive connection; the count of probes
+    answered."""
+    clients = len(connections)
     counts = [0] * clients
     failures = []
     until = time.monotonic() + seconds
 
     def client(index):
-        connection = (http.client.HTTPSConnection("127.0.0.1", port, context=context, timeout=30)
-                      if context else http.client.HTTPConnection("127.0.0.1", port, timeout=30))
         probe = 0
         while time.monotonic() < until:
             name = names[(index + probe * clients) % len(names)]
-            connection.request("GET", f"/probe?target={name}", headers=headers)
-            answer = connection.getresponse()
+            connections[index].request("GET", f"/probe?target={name}", headers=headers)
+            answer = connections[index].getresponse()
             body = answer.read()
             if answer.status != 200 or b"qx40_probe_success 1\n" not in body:
                 failures.append(answer.status)
             probe += 1
             counts[index] += 1
-        connection.close()
 
     threads = [threading.Thread(target=client, args=(index,)) for index in range(clients)]
     for thread in threads:
@@ -77,21 +74,49 @@ def drive(port, names, seconds, clients, context):
     return sum(counts)
 
 
-def measure(children, exporter_program, config, names, seconds, clients, web, context, mode):
-    arguments = [exporter_program, f"--config.file={config}", "--web.listen-address=127.0.0.1:0"]
-    if web:
-        arguments.append(f"--web.config.file={web}")
-    exporter = children.start(f"exporter-{mode}", arguments)
-    [port] = children.ready_ports(f"exporter-{mode}", exporter, EXPORTER_READY, 1,
-                                  time.monotonic() + 60)
-    drive(port, names, 1, clients, context)  # connections open, the password remembered
-    cpu0 = sum(cpu_seconds(exporter.pid))
-    probes = drive(port, names, seconds, clients, context)
-    cpu = sum(cpu_seconds(exporter.pid)) - cpu0
-    exporter.terminate()
-    exporter.wait(15)
-    return {"probes": probes, "cpu_seconds": round(cpu, 3),
-            "cpu_us_per_probe": round(cpu / probes * 1e6, 1)}
+class Mode:
+    """One exporter, its clients' kept-alive connections (kept over every turn, so that TLS
+    handshakes and bcrypt checks are paid once), and the CPU and probes counted so far."""
+
+    def __init__(self, children, exporter_program, config, web, context, name, clients):
+        arguments = [exporter_program, f"--config.file={config}",
+                     "--web.listen-address=127.0.0.1:0"]
+        if web:
+            arguments.append(f"--web.config.file={web}")
+        self.name = name
+        self.exporter = children.start(f"exporter-{name}", arguments)
+        [port] = children.ready_ports(f"exporter-{name}", self.exporter, EXPORTER_READY, 1,
+                                      time.monotonic() + 60)
+        self.connections = [
+            http.client.HTTPSConnection("127.0.0.1", port, context=context, timeout=30)
+            if context else http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+            for _ in range(clients)]
+        self.headers = {}
+        if context:
+            token = base64.b64encode(f"{USER}:{SECRET}".encode()).decode()
+            self.headers["Authorization"] = f"Basic {token}"
+        self.cpu, self.probes = 0.0, 0
+
+    def turn(self, names, seconds):
+        cpu0 = sum(cpu_seconds(self.exporter.pid))
+        self.probes += drive(self.connections, names, seconds, self.headers)
+        self.cpu += sum(cpu_seconds(self.exporter.pid)) - cpu0
+
+    def figures(self):
+        return {"probes": self.probes, "cpu_seconds": round(self.cpu, 3),
+                "cpu_us_per_probe": round(self.cpu / self.probes * 1e6, 1)}
+
+
+def measure(modes, names, seconds, turns):
+    for mode in modes:
+        drive(mode.connections, names, 1, mode.headers)  # connections open, password remembered
+    for _ in range(turns):
+        for mode in modes:
+            mode.turn(names, seconds / turns)
+    for mode in modes:
+        for connection in mode.connections:
+            connection.close()
+    return {mode.name: mode.figures() for mode in modes}
 
 
 def bcrypt_ms():
@@ -107,7 +132,7 @@ def bcrypt_ms():
 
 def main():
     sim, exporter, results = (os.path.abspath(path) for path in sys.argv[1:4])
-    seconds, modules, clients = (int(arg) for arg in sys.argv[4:] + ["30", "50", "8"][
+    seconds, modules, clients, turns = (int(arg) for arg in sys.argv[4:] + ["60", "50", "8", "10"][
         len(sys.argv) - 4:])
     with tempfile.TemporaryDirectory(prefix="qx40-tls-") as scratch:
         children = Children(scratch)
@@ -122,12 +147,11 @@ def main():
                 f"  {name}: {{address: 127.0.0.1, port: {port}, password_file: module.pw}}\n"
                 for name, port in zip(names, ports)))
             context = make_web_config(scratch)
-            figures = {"modules": modules, "clients": clients, "seconds": seconds}
-            figures["plain"] = measure(children, exporter, config, names, seconds, clients, None,
-                                       None, "plain")
-            figures["tls_basic_auth"] = measure(children, exporter, config, names, seconds,
-                                                clients, os.path.join(scratch, "web.yml"),
-                                                context, "tls")
+            modes = [Mode(children, exporter, config, None, None, "plain", clients),
+                     Mode(children, exporter, config, os.path.join(scratch, "web.yml"), context,
+                          "tls_basic_auth", clients)]
+            figures = {"modules": modules, "clients": clients, "seconds": seconds, "turns": turns}
+            figures.update(measure(modes, names, seconds, turns))
             figures["bcrypt_check_ms"] = bcrypt_ms()
         except Failure as failure:
             sys.exit(f"exporter_tls.py: {failure}")
@@ -135,10 +159,9 @@ def main():
             children.stop_all()
     plain, tls = figures["plain"], figures["tls_basic_auth"]
     figures["ratio"] = round(tls["cpu_us_per_probe"] / plain["cpu_us_per_probe"], 2)
-    with open(os.path.join(results, "exporter-tls.json"), "w") as out:
-        json.dump(figures, out, indent=2)
+    write_results(results, "exporter-tls.json", figures)
     print(f"qx40-exporter, {clients} kept-alive connections probing {modules} modules back to "
-          f"back, {seconds} s each:")
+          f"back, {seconds} s for each mode in {turns} turns:")
     print(f"  CPU per probe, plain HTTP          {plain['cpu_us_per_probe']} µs "
           f"({plain['probes']} probes)")
     print(f"  CPU per probe, TLS and basic auth  {tls['cpu_us_per_probe']} µs "

@@ -20,7 +20,6 @@ and state messages per second against the prediction.
 
 Usage: mqtt_site.py QX40_SIM QX40_MQTT BARE_PROBE RESULTS [SECONDS [MODULES [STALLED]]]
 """
-import json
 import os
 import signal
 import sys
@@ -31,7 +30,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "support"))
 from loopback_site import (SIM_READY, Children, Failure, free_port, memory_kib,  # noqa: E402
-                           wait_for, watch_process, write_private)
+                           wait_for, watch_process, write_private, write_results)
 from exporter_site import bare_run, percentile  # noqa: E402
 
 INTERVAL = 1.0
@@ -151,8 +150,7 @@ def run(sim, bridge_program, bare_probe, results, seconds, modules, stalled, scr
     if any(name == "bridge" for name, _ in unclean):
         raise Failure(f"the bridge did not stop cleanly: {unclean}")
 
-    with open(os.path.join(results, "mqtt-site.json"), "w") as out:
-        json.dump(figures, out, indent=2)
+    write_results(results, "mqtt-site.json", figures)
     return figures
 
 

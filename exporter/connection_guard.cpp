@@ -69,23 +69,42 @@ void ConnectionGuard::opened(const void *connection, int fd) {
   open_.insert_or_assign(connection, Watched{fd, Phase::awaitingRequest, Clock::now()});
 }
 
+// The system is asked outside the lock: every connection's thread passes through here on each
+// request, and a system call under the lock made them queue for it.
+std::optional<int> ConnectionGuard::socketOf(const void *connection) {
+  const std::lock_guard lock(mutex_);
+  const auto found = open_.find(connection);
+  if (found == open_.end() || found->second.phase == Phase::cut) {
+    return std::nullopt;
+  }
+  return found->second.fd;
+}
+
 void ConnectionGuard::requestIn(const void *connection) {
+  const auto fd = socketOf(connection);
+  if (!fd) {
+    return;
+  }
+  // What came after this is the next request, even while this one is answered.
+  const std::uint64_t bytesIn = bytesReceived(*fd).value_or(0);
   const std::lock_guard lock(mutex_);
   if (const auto found = open_.find(connection);
       found != open_.end() && found->second.phase != Phase::cut) {
-    Watched &each = found->second;
-    each.phase = Phase::serving;
-    // What came after this is the next request, even while this one is answered.
-    each.bytesIn = bytesReceived(each.fd).value_or(0);
+    found->second.phase = Phase::serving;
+    found->second.bytesIn = bytesIn;
   }
 }
 
 void ConnectionGuard::answered(const void *connection) {
+  const auto fd = socketOf(connection);
+  if (!fd) {
+    return;
+  }
+  const auto bytes = bytesReceived(*fd);
   const std::lock_guard lock(mutex_);
   if (const auto found = open_.find(connection);
       found != open_.end() && found->second.phase != Phase::cut) {
     Watched &each = found->second;
-    const auto bytes = bytesReceived(each.fd);
     if (bytes && *bytes == each.bytesIn) {
       each.phase = Phase::idle;
     } else {

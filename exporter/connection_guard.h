@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -47,6 +48,7 @@ private:
     std::uint64_t bytesIn = 0; // received by the time its last request was in
   };
 
+  std::optional<int> socketOf(const void *connection);
   void watch();
   void checkLocked(Watched &each, Clock::time_point now);
   void turnAwayLocked(TurnedAway why, Clock::time_point now);

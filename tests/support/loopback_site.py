@@ -1,6 +1,7 @@
 """What a site of simulated modules on loopback needs, for the exporter's end-to-end test and its
 benchmark alike: children that are each ended by their own id, waits that give up, free ports,
 files only their owner reads, and Prometheus's configuration for scraping the exporter."""
+import json
 import os
 import re
 import shutil
@@ -71,6 +72,14 @@ def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+def write_results(results, name, figures):
+    """A benchmark's figures as RESULTS/NAME, the folder made if it is not there yet, so that a
+    long run is never lost at its last step."""
+    os.makedirs(results, exist_ok=True)
+    with open(os.path.join(results, name), "w") as out:
+        json.dump(figures, out, indent=2)
 
 
 def write_private(path, text):
