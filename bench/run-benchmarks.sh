@@ -59,7 +59,8 @@ python3 "$source_dir/bench/make_table.py" "$results"
 
 # The exporter's site, a whole-process run of three minutes with its own table: 1,000 simulated
 # modules probed through qx40-exporter by Debian's Prometheus, then 100 of them stalled, then
-# blackbox_exporter on the same modules; and the exporter's CPU over TLS with basic auth.
+# blackbox_exporter on the same modules; then, in four and a half minutes more, the exporter's
+# CPU over TLS with basic auth against plain HTTP, back to back and paced.
 if command -v prometheus >/dev/null; then
   echo "exporter: 1,000 modules through Prometheus, then 100 of them stalled" >&2
   python3 "$source_dir/bench/exporter_site.py" "$build_dir/sim/qx40-sim" \

@@ -6,8 +6,8 @@ namespace exporter {
 
 // How a TLS connection's records reach its socket. libmicrohttpd sends a reply's head and its
 // body as two records, two sends; the head goes with MSG_MORE when its body is known to follow
-// at once, so that both leave as one TCP segment as in plain HTTP (a segment fewer per probe is
-// most of what TLS costs over plain HTTP on a kept-alive connection).
+// at once, so that both leave as one TCP segment as in plain HTTP: a segment fewer per probe,
+// towards a probe over TLS costing at most a tenth more CPU than one over plain HTTP.
 //
 // Nothing is held back here: each record is handed to the kernel as it comes, and the kernel
 // sends what MSG_MORE kept at the next send without it, at the latest when the body goes.
