@@ -19,7 +19,8 @@ using ExchangeDone = std::function<void(std::optional<ReplyLines>)>;
 
 class AsyncStatusExchange {
 public:
-  explicit AsyncStatusExchange(asio::io_context &io, std::chrono::milliseconds dataWait = kDataWait);
+  explicit AsyncStatusExchange(asio::io_context &io,
+                               std::chrono::milliseconds dataWait = kDataWait);
   // Cancels a running exchange; `done` is then never called.
   ~AsyncStatusExchange();
   AsyncStatusExchange(const AsyncStatusExchange &) = delete;

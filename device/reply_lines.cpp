@@ -86,8 +86,7 @@ std::span<char> LineSplitter::room(std::size_t atMost) {
   if (text.capacity() == text.size()) {
     text.reserve(text.size() + std::max(text.size(), std::min(atMost, kFirstRoom)));
   }
-  return {text.data() + text.size(),
-          std::min({atMost, text.capacity() - text.size(), kReadPiece})};
+  return {text.data() + text.size(), std::min({atMost, text.capacity() - text.size(), kReadPiece})};
 }
 
 void LineSplitter::received(std::size_t count) {

@@ -41,8 +41,16 @@ public:
   ReplyLines takeLines() { return body_.finish(); }
 
 private:
-  enum class Stage { statusLine, headers, chunkSize, chunkData, length, untilClose, complete,
-                     failed };
+  enum class Stage {
+    statusLine,
+    headers,
+    chunkSize,
+    chunkData,
+    length,
+    untilClose,
+    complete,
+    failed
+  };
 
   bool inBody() const;
   Progress progress() const;

@@ -19,8 +19,9 @@ namespace exporter {
 // request within `requestDeadline` of connecting, and on a kept-alive connection within
 // `requestDeadline` of the request's first byte (as the system counts the bytes received);
 // otherwise it is closed. Silence between requests is the server's idle timeout's business,
-// and so is a piece of a request that came in one packet with the one before and nothing after. Past `connections` open, a new one is
-// refused. Each one turned away is counted, and logged at most once a minute.
+// and so is a piece of a request that came in one packet with the one before and nothing after.
+// Past `connections` open, a new one is refused. Each one turned away is counted, and logged at
+// most once a minute.
 class ConnectionGuard {
 public:
   using Count = std::function<void(TurnedAway)>;

@@ -1,7 +1,7 @@
 #include "exporter/exporter_options.h"
 
-#include "qx40_version.h"
 #include "command-line/command_line.h"
+#include "qx40_version.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "exporter/exporter_service.h"
 
-#include "readings/reading_extraction.h"
 #include "exporter/exposition_writer.h"
 #include "exporter/landing_page.h"
 #include "exporter/probe_budget.h"
 #include "exporter/probe_exposition.h"
+#include "readings/reading_extraction.h"
 
 namespace exporter {
 namespace {
@@ -55,8 +55,8 @@ HttpResponse ExporterService::handle(const HttpRequest &request, WorkerExchange 
   }
   const bool reloading = path == "/-/reload";
   // HEAD wherever GET is: the same answer, and the server sends its head only.
-  const bool allowed = reloading ? request.method == "POST"
-                                 : request.method == "GET" || request.method == "HEAD";
+  const bool allowed =
+      reloading ? request.method == "POST" : request.method == "GET" || request.method == "HEAD";
   if (!allowed) {
     const std::string_view methods = reloading ? "POST" : "GET, HEAD";
     HttpResponse response =
@@ -102,7 +102,8 @@ HttpResponse ExporterService::probe(const HttpRequest &request, WorkerExchange &
   }
   const ModuleConfig &module = found->second;
 
-  const auto deadline = start + probeBudget(request.header("X-Prometheus-Scrape-Timeout-Seconds"), module.timeout);
+  const auto deadline =
+      start + probeBudget(request.header("X-Prometheus-Scrape-Timeout-Seconds"), module.timeout);
   const ProbeFlights::Result result =
       flights_.probe(name, deadline, [&] { return probeModule(exchange.get(), module, deadline); });
   const device::CommandOutcome outcome =

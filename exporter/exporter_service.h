@@ -14,8 +14,8 @@
 
 namespace exporter {
 
-// The exporter's endpoints: /probe, /metrics, /, /-/healthy, /-/ready and /-/reload. Each connection
-// keeps one exchange object for its probes.
+// The exporter's endpoints: /probe, /metrics, /, /-/healthy, /-/ready and /-/reload. Each
+// connection keeps one exchange object for its probes.
 class ExporterService : public HttpService {
 public:
   // `web`, when there is one, is reloaded with the configuration.

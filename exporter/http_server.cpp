@@ -44,9 +44,9 @@ using Pairs = std::vector<std::pair<std::string_view, std::string_view>>;
 
 MHD_Result collect(void *cls, MHD_ValueKind, const char *key, size_t keySize, const char *value,
                    size_t valueSize) {
-  static_cast<Pairs *>(cls)->emplace_back(
-      std::string_view(key, keySize),
-      value == nullptr ? std::string_view() : std::string_view(value, valueSize));
+  static_cast<Pairs *>(cls)->emplace_back(std::string_view(key, keySize),
+                                          value == nullptr ? std::string_view()
+                                                           : std::string_view(value, valueSize));
   return MHD_YES;
 }
 
@@ -74,9 +74,8 @@ struct HttpServer::Callbacks {
     static constexpr std::string_view kBody = "internal error\n";
     MHD_Response *response = MHD_create_response_from_buffer(
         kBody.size(), const_cast<char *>(kBody.data()), MHD_RESPMEM_PERSISTENT);
-    if (response == nullptr ||
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
-                                "text/plain; charset=utf-8") != MHD_YES) {
+    if (response == nullptr || MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
+                                                       "text/plain; charset=utf-8") != MHD_YES) {
       MHD_destroy_response(response);
       throw std::runtime_error("the HTTP server did not start: no memory for its replies");
     }
@@ -199,7 +198,7 @@ struct HttpServer::Callbacks {
       }
       // libmicrohttpd sends no body for HEAD.
       expectBodyAfterHead(std::string_view(method) == MHD_HTTP_METHOD_HEAD ? 0
-                                                                          : response.body.size());
+                                                                           : response.body.size());
       return send(connection, std::move(response));
     } catch (const std::bad_alloc &) {
       return internalError(server, connection, "a request failed with a 500: out of memory");
@@ -232,8 +231,8 @@ struct HttpServer::Callbacks {
         state->connection = server.service_.connect();
         if (server.web_ != nullptr) {
           if (const auto tls = server.web_->current()->tls) {
-            tls->apply(
-                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_GNUTLS_SESSION)->tls_session);
+            tls->apply(MHD_get_connection_info(connection, MHD_CONNECTION_INFO_GNUTLS_SESSION)
+                           ->tls_session);
           }
         }
         const MHD_ConnectionInfo *info =
@@ -309,15 +308,14 @@ HttpServer::HttpServer(ListeningSocket &socket, HttpService &service, LogLine lo
   // libmicrohttpd's own limit stays above the guard's, which counts and logs what it refuses.
   const unsigned hardLimit = limits.connections + 64;
   daemon_ = MHD_start_daemon(
-      flags, 0, &Callbacks::onAccept, this, &Callbacks::onRequest, this,
-      MHD_OPTION_EXTERNAL_LOGGER,
+      flags, 0, &Callbacks::onAccept, this, &Callbacks::onRequest, this, MHD_OPTION_EXTERNAL_LOGGER,
       static_cast<ErrorLogger>(&Callbacks::onError), this, MHD_OPTION_LISTEN_SOCKET,
       static_cast<MHD_socket>(descriptor), MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::onConnection,
-      this, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::onCompleted, this,
-      MHD_OPTION_CONNECTION_LIMIT, hardLimit, MHD_OPTION_CONNECTION_TIMEOUT,
-      limits.idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.requestBytes,
-      MHD_OPTION_THREAD_STACK_SIZE, limits.threadStack, MHD_OPTION_STRICT_FOR_CLIENT, 1,
-      MHD_OPTION_ARRAY, tlsOptions.data(), MHD_OPTION_END);
+      this, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::onCompleted, this, MHD_OPTION_CONNECTION_LIMIT,
+      hardLimit, MHD_OPTION_CONNECTION_TIMEOUT, limits.idleSeconds,
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.requestBytes, MHD_OPTION_THREAD_STACK_SIZE,
+      limits.threadStack, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_ARRAY, tlsOptions.data(),
+      MHD_OPTION_END);
   if (daemon_ == nullptr) {
     ::close(descriptor);
     MHD_destroy_response(internalError_);

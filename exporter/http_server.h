@@ -64,8 +64,8 @@ public:
 
 // The limits the server runs under.
 struct ServerLimits {
-  unsigned connections = 2048;      // open at once; Prometheus keeps one idle per target
-  unsigned idleSeconds = 120;       // a connection with no traffic for this long is closed
+  unsigned connections = 2048; // open at once; Prometheus keeps one idle per target
+  unsigned idleSeconds = 120;  // a connection with no traffic for this long is closed
   // A connection's request, head and body, must be in within this of its connecting or, on a
   // kept-alive connection, of its first byte: else the connection is closed.
   std::chrono::milliseconds requestDeadline{10000};

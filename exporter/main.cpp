@@ -1,5 +1,4 @@
 // qx40-exporter: the modules of a site, read once per Prometheus scrape.
-#include "qx40_version.h"
 #include "command-line/descriptor_limit.h"
 #include "command-line/exit_status.h"
 #include "exporter/config_source.h"
@@ -8,6 +7,7 @@
 #include "exporter/http_server.h"
 #include "exporter/listen_address.h"
 #include "exporter/web_config_source.h"
+#include "qx40_version.h"
 
 #include <csignal>
 #include <exception>
@@ -71,8 +71,9 @@ int serve(const exporter::ExporterOptions &options) {
   const std::string bound = socket->boundAddress();
   exporter::ExporterService service(*config, qx40::kVersion, web ? &*web : nullptr);
   const exporter::HttpServer server(*socket, service, logLine, {}, web ? &*web : nullptr);
-  logLine("listening on " + bound + (web && web->current()->tls ? " (TLS)" : "") + " with " + std::to_string(config->current()->modules.size()) +
-          " modules from " + options.configFile);
+  logLine("listening on " + bound + (web && web->current()->tls ? " (TLS)" : "") + " with " +
+          std::to_string(config->current()->modules.size()) + " modules from " +
+          options.configFile);
 
   for (;;) {
     int signal = 0;

@@ -29,7 +29,9 @@ ssize_t push(gnutls_transport_ptr_t transport, const giovec_t *pieces, int count
 
 } // namespace
 
-void expectBodyAfterHead(std::size_t bodyBytes) noexcept { bodyAfterHead = bodyBytes; }
+void expectBodyAfterHead(std::size_t bodyBytes) noexcept {
+  bodyAfterHead = bodyBytes;
+}
 
 void pushRecordsWithMore(void *session) noexcept {
   gnutls_transport_set_vec_push_function(static_cast<gnutls_session_t>(session), &push);

@@ -132,9 +132,10 @@ void TlsSettings::apply(void *session) const {
   const bool required =
       clientAuth_ == ClientAuth::requireAny || clientAuth_ == ClientAuth::requireAndVerify;
   const bool verified = clientAuth_ == ClientAuth::requireAndVerify;
-  gnutls_certificate_server_set_request(
-      tls, required ? GNUTLS_CERT_REQUIRE
-                    : clientAuth_ == ClientAuth::none ? GNUTLS_CERT_IGNORE : GNUTLS_CERT_REQUEST);
+  gnutls_certificate_server_set_request(tls, required ? GNUTLS_CERT_REQUIRE
+                                             : clientAuth_ == ClientAuth::none
+                                                 ? GNUTLS_CERT_IGNORE
+                                                 : GNUTLS_CERT_REQUEST);
   if (verified) {
     gnutls_session_set_verify_cert(tls, nullptr, 0);
   }

@@ -18,9 +18,9 @@ using module_config::KeyValue;
 using module_config::Place;
 
 // The toolkit's keys that this program refuses by name rather than ignores.
-constexpr std::array<std::string_view, 5> kUnsupported{
-    "cipher_suites", "curve_preferences", "prefer_server_cipher_suites", "client_allowed_sans",
-    "http2"};
+constexpr std::array<std::string_view, 5> kUnsupported{"cipher_suites", "curve_preferences",
+                                                       "prefer_server_cipher_suites",
+                                                       "client_allowed_sans", "http2"};
 
 constexpr std::array<std::pair<std::string_view, TlsVersion>, 4> kVersions{{
     {"TLS10", TlsVersion::tls10},
@@ -107,7 +107,7 @@ fs::path besideConfig(const KeyValue &value, const fs::path &directory) {
 }
 
 const KeyTable<TlsReading> kTlsKeys{
-    {"cert_file", "a file name",  false,
+    {"cert_file", "a file name", false,
      [](const KeyValue &value, TlsReading &tls) {
        tls.config.certFile = besideConfig(value, tls.directory);
      }},
@@ -161,8 +161,8 @@ std::optional<TlsServerConfig> readTls(const KeyValue &value, const fs::path &di
 
 // As htpasswd -B writes it: $2y$ (or $2a$, $2b$), a cost of 04 to 31, and 53 characters.
 bool looksLikeBcrypt(std::string_view hash) {
-  if (hash.size() != 60 || !(hash.starts_with("$2a$") || hash.starts_with("$2b$") ||
-                             hash.starts_with("$2y$"))) {
+  if (hash.size() != 60 ||
+      !(hash.starts_with("$2a$") || hash.starts_with("$2b$") || hash.starts_with("$2y$"))) {
     return false;
   }
   if (!device::isAsciiDigit(hash[4]) || !device::isAsciiDigit(hash[5]) || hash[6] != '$') {
@@ -207,12 +207,12 @@ void readHeaders(const KeyValue &value, WebConfig &config) {
       for (const HeaderRule &each : kHeaders) {
         names.push_back(each.name);
       }
-      value.inside().fail("header " + inQuotes(name) + " cannot be set (these can: " +
-                          listed(names) + ")");
+      value.inside().fail("header " + inQuotes(name) +
+                          " cannot be set (these can: " + listed(names) + ")");
     }
     if (!entry.second.IsScalar() ||
-        (!rule->values.empty() && std::ranges::find(rule->values, entry.second.Scalar()) ==
-                                      rule->values.end())) {
+        (!rule->values.empty() &&
+         std::ranges::find(rule->values, entry.second.Scalar()) == rule->values.end())) {
       value.inside().fail("header " + name + " takes " +
                           (rule->values.empty() ? std::string("a value") : listed(rule->values)));
     }
@@ -237,9 +237,7 @@ WebConfig loadWebConfig(const fs::path &file) {
     const fs::path directory = file.parent_path();
     const KeyTable<WebConfig> keys{
         {"tls_server_config", "a map of TLS settings", false,
-         [&](const KeyValue &value, WebConfig &target) {
-           target.tls = readTls(value, directory);
-         }},
+         [&](const KeyValue &value, WebConfig &target) { target.tls = readTls(value, directory); }},
         {"basic_auth_users", "a map of user names to bcrypt hashes", false, readUsers},
         {"http_server_config", "a map of HTTP settings", false,
          [](const KeyValue &value, WebConfig &target) {

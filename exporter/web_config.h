@@ -33,7 +33,7 @@ struct TlsServerConfig {
 // The part of Prometheus's exporter-toolkit web configuration that this program supports.
 struct WebConfig {
   std::optional<TlsServerConfig> tls;
-  std::map<std::string, std::string, std::less<>> users; // name and bcrypt hash; none: no auth
+  std::map<std::string, std::string, std::less<>> users;    // name and bcrypt hash; none: no auth
   std::vector<std::pair<std::string, std::string>> headers; // added to every response
 };
 

@@ -32,14 +32,13 @@ std::optional<std::string> WebConfigSource::reload() {
   try {
     loaded = load();
   } catch (const WebConfigError &error) {
-    log_(std::string("web configuration reload failed, keeping the previous one: ") +
-         error.what());
+    log_(std::string("web configuration reload failed, keeping the previous one: ") + error.what());
     return error.what();
   }
   const std::lock_guard lock(mutex_);
   if ((loaded->tls != nullptr) != (current_->tls != nullptr)) {
-    const std::string reason = file_.string() + ": turning TLS " +
-                               (loaded->tls ? "on" : "off") + " takes a restart";
+    const std::string reason =
+        file_.string() + ": turning TLS " + (loaded->tls ? "on" : "off") + " takes a restart";
     log_("web configuration reload failed, keeping the previous one: " + reason);
     return reason;
   }

@@ -30,8 +30,8 @@ std::chrono::milliseconds spreadDelay(std::size_t index, std::size_t count,
 Bridge::Bridge(asio::io_context &io, const BridgeConfig &config, std::string version, LogLine log,
                BridgeTimings timings)
     : io_(io), topics_(config.broker.topicPrefix, config.broker.discoveryPrefix),
-      version_(std::move(version)), log_(std::move(log)), timings_(timings),
-      broker_(config.broker), republishTimer_(io) {
+      version_(std::move(version)), log_(std::move(log)), timings_(timings), broker_(config.broker),
+      republishTimer_(io) {
   std::size_t index = 0;
   for (const auto &[name, settings] : config.modules) {
     const auto at = modules_.try_emplace(name).first;
@@ -99,7 +99,8 @@ void Bridge::stop() {
 void Bridge::onPoll(const std::string &name, Module &module, device::CommandOutcome outcome,
                     const device::ReplyLines &lines) {
   if (outcome == device::CommandOutcome::readingsReceived) {
-    const std::vector<readings::InputReading> inputs = readings::readInputs(device::replyText(lines));
+    const std::vector<readings::InputReading> inputs =
+        readings::readInputs(device::replyText(lines));
     EntityLabels labels = entityLabels(inputs);
     if (!module.labels || *module.labels != labels) {
       module.labels = std::move(labels);

@@ -57,8 +57,8 @@ Key<MqttKeys> fileKey(std::string name, std::string MqttKeys::*target) {
 }
 
 Key<MqttKeys> topicKey(std::string name, std::string BrokerSettings::*target) {
-  return {std::move(name), "a topic of levels of letters, digits, '_' and '-' joined by '/'",
-          false, [target](const KeyValue &value, MqttKeys &keys) {
+  return {std::move(name), "a topic of levels of letters, digits, '_' and '-' joined by '/'", false,
+          [target](const KeyValue &value, MqttKeys &keys) {
             if (!isSafeTopicPath(value.text())) {
               value.refuse();
             }

@@ -49,8 +49,8 @@ struct LoadedBridgeConfig {
 // Reads and checks the whole YAML file: the exporter's `modules:` block with an `interval` for
 // each module, and the `mqtt:` block. Relative file names are taken from the file's directory;
 // `hostName` gives the default client id. Throws module_config::ConfigError.
-LoadedBridgeConfig loadBridgeConfig(const std::filesystem::path &file, const std::string &hostName,
-                                    const module_config::EnvironmentLookup &environment =
-                                        module_config::processEnvironment);
+LoadedBridgeConfig loadBridgeConfig(
+    const std::filesystem::path &file, const std::string &hostName,
+    const module_config::EnvironmentLookup &environment = module_config::processEnvironment);
 
 } // namespace mqtt

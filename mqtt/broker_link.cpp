@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <mosquitto.h>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace mqtt {
@@ -43,7 +43,8 @@ BrokerLink::BrokerLink(asio::io_context &io, const BrokerSettings &settings, std
     throw std::runtime_error("cannot make an MQTT client");
   }
   try {
-    // Two threads use the client: the link's connects, the io_context's publishes and runs sessions.
+    // Two threads use the client: the link's connects, the io_context's publishes and runs
+    // sessions.
     check(mosquitto_threaded_set(client_, true), "threads");
     check(mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311),
           "protocol version");
@@ -94,8 +95,7 @@ BrokerLink::~BrokerLink() {
   mosquitto_lib_cleanup();
 }
 
-void BrokerLink::publish(const std::string &topic, std::string_view payload, int qos,
-                         bool retain) {
+void BrokerLink::publish(const std::string &topic, std::string_view payload, int qos, bool retain) {
   if (driving_ && (unfinished_ >= kUnfinishedLimit || !held_.empty())) {
     held_.push_back({topic, std::string(payload), qos, retain});
     return;
@@ -363,7 +363,8 @@ void BrokerLink::onConnect(struct mosquitto *, void *self, int result) {
   asio::post(link.io_, link.events_.connected);
 }
 
-void BrokerLink::onMessage(struct mosquitto *, void *self, const struct mosquitto_message *message) {
+void BrokerLink::onMessage(struct mosquitto *, void *self,
+                           const struct mosquitto_message *message) {
   auto &link = *static_cast<BrokerLink *>(self);
   std::string topic = message->topic;
   std::string payload(static_cast<const char *>(message->payload),

@@ -63,7 +63,7 @@ public:
 private:
   void run();
   void runSessions();
-  bool ending();  // stopping, or closed: no further session
+  bool ending(); // stopping, or closed: no further session
   bool connectOnce();
   // The link's thread: hands a connected session to the io_context and waits for its end, the
   // result and errno of libmosquitto's last call; nothing when the link is being destroyed.
@@ -95,15 +95,15 @@ private:
   struct mosquitto *client_ = nullptr;
   // These four: the link's thread, or the io_context's while a session runs there.
   std::string lastReport_;
-  std::string lastError_;    // libmosquitto's last error line
-  std::string refusal_;      // why the broker refused the last session
+  std::string lastError_; // libmosquitto's last error line
+  std::string refusal_;   // why the broker refused the last session
   bool sessionUp_ = false;
   // A duplicate of libmosquitto's socket, which the io_context waits on while a session runs: it
   // is closed here as soon as libmosquitto has closed its own.
   asio::posix::stream_descriptor socket_;
   asio::steady_timer keepAliveTimer_;
-  bool driving_ = false;       // the io_context's thread: a session runs there
-  bool waitingToWrite_ = false; // the io_context's thread
+  bool driving_ = false;                          // the io_context's thread: a session runs there
+  bool waitingToWrite_ = false;                   // the io_context's thread
   std::optional<std::pair<int, int>> sessionEnd_; // under mutex_
   // libmosquitto walks every message not yet acknowledged at each new one: beyond a limit, the
   // messages of a site's first announcements (48 a module) wait here, in order, for

@@ -65,18 +65,17 @@ std::vector<RetainedMessage> discoveryMessages(const BridgeTopics &topics, std::
                        {"manufacturer", "Orvane"},
                        {"model", "QX-40"}};
   const Json origin = {{"name", "qx40-mqtt"}, {"sw_version", std::string(version)}};
-  const Json availability =
-      Json::array({Json{{"topic", topics.bridgeAvailability()}},
-                   Json{{"topic", topics.moduleAvailability(module)}}});
+  const Json availability = Json::array({Json{{"topic", topics.bridgeAvailability()}},
+                                         Json{{"topic", topics.moduleAvailability(module)}}});
   const std::string stateTopic = topics.moduleState(module);
 
   std::vector<RetainedMessage> messages;
   std::size_t analog = 0;
   forEachEntity([&](const Entity &entity, std::size_t index) {
     const std::string given = index < labels.names.size() ? labels.names[index] : std::string();
-    std::string name = given.empty() ? groupWord(entity.groupKey) + " input " +
-                                           std::to_string(entity.number)
-                                     : given;
+    std::string name = given.empty()
+                           ? groupWord(entity.groupKey) + " input " + std::to_string(entity.number)
+                           : given;
     Json config;
     config["name"] = entity.counter ? name + " count" : name;
     config["unique_id"] = deviceId + "_" + entity.object;
@@ -89,7 +88,8 @@ std::vector<RetainedMessage> discoveryMessages(const BridgeTopics &topics, std::
       config["state_class"] = "total_increasing";
     } else if (entity.groupKey == "temperature") {
       config["device_class"] = "temperature";
-      config["unit_of_measurement"] = "\xC2\xB0" "C";
+      config["unit_of_measurement"] = "\xC2\xB0"
+                                      "C";
       config["state_class"] = "measurement";
     } else {
       const std::string measure = analog < labels.measures.size() ? labels.measures[analog] : "";
@@ -106,8 +106,8 @@ std::vector<RetainedMessage> discoveryMessages(const BridgeTopics &topics, std::
     config["availability_mode"] = "all";
     config["device"] = device;
     config["origin"] = origin;
-    messages.push_back({topics.discoveryConfig(entity.component, module, entity.object),
-                        config.dump()});
+    messages.push_back(
+        {topics.discoveryConfig(entity.component, module, entity.object), config.dump()});
   });
   return messages;
 }

@@ -1,10 +1,10 @@
 // qx40-mqtt: the modules of a site on an MQTT broker, each read at its interval.
-#include "qx40_version.h"
 #include "command-line/descriptor_limit.h"
 #include "command-line/exit_status.h"
 #include "mqtt/bridge.h"
 #include "mqtt/bridge_config.h"
 #include "mqtt/mqtt_options.h"
+#include "qx40_version.h"
 
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>

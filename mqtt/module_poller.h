@@ -1,8 +1,8 @@
 #pragma once
 
 #include "device/async_exchange.h"
-#include "mqtt/bridge_config.h"
 #include "device/command_outcome.h"
+#include "mqtt/bridge_config.h"
 
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>

@@ -1,7 +1,7 @@
 #include "mqtt/mqtt_options.h"
 
-#include "qx40_version.h"
 #include "command-line/command_line.h"
+#include "qx40_version.h"
 
 namespace mqtt {
 namespace {

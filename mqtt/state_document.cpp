@@ -53,11 +53,10 @@ void appendNumber(std::string &out, std::optional<double> value) {
     return;
   }
   std::array<char, 32> digits{};
-  const auto written =
-      std::trunc(*value) == *value && std::fabs(*value) < kLargestExactWhole
-          ? std::to_chars(digits.data(), digits.data() + digits.size(),
-                          static_cast<std::int64_t>(*value))
-          : std::to_chars(digits.data(), digits.data() + digits.size(), *value);
+  const auto written = std::trunc(*value) == *value && std::fabs(*value) < kLargestExactWhole
+                           ? std::to_chars(digits.data(), digits.data() + digits.size(),
+                                           static_cast<std::int64_t>(*value))
+                           : std::to_chars(digits.data(), digits.data() + digits.size(), *value);
   out.append(digits.data(), written.ptr);
 }
 

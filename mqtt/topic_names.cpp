@@ -9,10 +9,9 @@ namespace mqtt {
 inline constexpr std::size_t kLongestLevel = 64;
 
 bool isSafeTopicLevel(std::string_view name) {
-  return !name.empty() && name.size() <= kLongestLevel &&
-         std::ranges::all_of(name, [](char c) {
-           return device::isAsciiLetter(c) || device::isAsciiDigit(c) || c == '_' || c == '-';
-         });
+  return !name.empty() && name.size() <= kLongestLevel && std::ranges::all_of(name, [](char c) {
+    return device::isAsciiLetter(c) || device::isAsciiDigit(c) || c == '_' || c == '-';
+  });
 }
 
 bool isSafeTopicPath(std::string_view path) {

@@ -1,5 +1,5 @@
-#include "readings/input_groups.h"
 #include "read/reading_formats.h"
+#include "readings/input_groups.h"
 #include "text/utf8_repair.h"
 
 #include <nlohmann/json.hpp>
@@ -17,7 +17,8 @@ std::string jsonText(std::span<const readings::InputReading> inputs) {
     object["n"] = input.number;
     object["name"] = text::repairedUtf8(input.name);
     for (std::size_t child = 0; child < input.group->children.size(); ++child) {
-      object[std::string(input.group->children[child].key)] = text::repairedUtf8(input.values[child]);
+      object[std::string(input.group->children[child].key)] =
+          text::repairedUtf8(input.values[child]);
     }
     document[std::string(input.group->key)].push_back(std::move(object));
   }

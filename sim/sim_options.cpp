@@ -1,7 +1,7 @@
 #include "sim/sim_options.h"
 
-#include "qx40_version.h"
 #include "command-line/command_line.h"
+#include "qx40_version.h"
 
 #include <algorithm>
 #include <asio/ip/address.hpp>

@@ -16,12 +16,13 @@ int main(int argc, char **argv) {
     return 74;
   }
   constexpr utf8proc_int32_t kCodeSpace = 0x110000;
-  std::fprintf(out, "// Written by text/write_charwidth.cpp from utf8proc %s (Unicode %s).\n"
-                    "#include <utf8proc.h>\n\n"
-                    "namespace {\n\n"
-                    "struct Run {\n  utf8proc_int32_t first;\n  int width;\n};\n\n"
-                    "// Each run's width holds up to the next run's first code point.\n"
-                    "constexpr Run kRuns[] = {\n",
+  std::fprintf(out,
+               "// Written by text/write_charwidth.cpp from utf8proc %s (Unicode %s).\n"
+               "#include <utf8proc.h>\n\n"
+               "namespace {\n\n"
+               "struct Run {\n  utf8proc_int32_t first;\n  int width;\n};\n\n"
+               "// Each run's width holds up to the next run's first code point.\n"
+               "constexpr Run kRuns[] = {\n",
                utf8proc_version(), utf8proc_unicode_version());
   int runs = 0;
   for (utf8proc_int32_t code = 0, width = -1; code < kCodeSpace; ++code) {
@@ -31,20 +32,21 @@ int main(int argc, char **argv) {
       ++runs;
     }
   }
-  std::fprintf(out, "};\n\n"
-                    "} // namespace\n\n"
-                    "int utf8proc_charwidth(utf8proc_int32_t code) {\n"
-                    "  if (code < 0 || code >= 0x%X) {\n"
-                    "    return %d;\n"
-                    "  }\n"
-                    "  int low = 0;\n"
-                    "  int high = %d;\n"
-                    "  while (high - low > 1) {\n"
-                    "    const int middle = (low + high) / 2;\n"
-                    "    (kRuns[middle].first <= code ? low : high) = middle;\n"
-                    "  }\n"
-                    "  return kRuns[low].width;\n"
-                    "}\n",
+  std::fprintf(out,
+               "};\n\n"
+               "} // namespace\n\n"
+               "int utf8proc_charwidth(utf8proc_int32_t code) {\n"
+               "  if (code < 0 || code >= 0x%X) {\n"
+               "    return %d;\n"
+               "  }\n"
+               "  int low = 0;\n"
+               "  int high = %d;\n"
+               "  while (high - low > 1) {\n"
+               "    const int middle = (low + high) / 2;\n"
+               "    (kRuns[middle].first <= code ? low : high) = middle;\n"
+               "  }\n"
+               "  return kRuns[low].width;\n"
+               "}\n",
                static_cast<unsigned>(kCodeSpace), utf8proc_charwidth(kCodeSpace), runs);
   return std::fclose(out) == 0 ? 0 : 74;
 }

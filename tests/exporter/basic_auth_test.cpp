@@ -20,13 +20,13 @@ TEST(BasicAuth, OnlyTheRightPasswordOfAConfiguredUser) {
   } cases[] = {
       {"alice", "secret", true},
       {"bob", "p:ss word", true},
-      {"alice", "p:ss word", false},  // another user's password
+      {"alice", "p:ss word", false}, // another user's password
       {"alice", "secre", false},
       {"alice", "secret ", false},
       {"alice", "", false},
-      {"Alice", "secret", false},     // user names are exact
-      {"carol", "secret", false},     // not configured
-      {"carol", "decoy", false},      // the decoy hash's own password
+      {"Alice", "secret", false}, // user names are exact
+      {"carol", "secret", false}, // not configured
+      {"carol", "decoy", false},  // the decoy hash's own password
       {"", "", false},
       {"alice", std::string_view("secret\0x", 8), false},
   };

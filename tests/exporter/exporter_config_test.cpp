@@ -1,9 +1,9 @@
 // The configuration file: what loads, what does not and why, and what a reload keeps.
 #include "current_environment.h"
 #include "exporter/config_source.h"
-#include "module-config/duration_text.h"
 #include "exporter/exporter_config.h"
 #include "exporter/probe_budget.h"
+#include "module-config/duration_text.h"
 #include "module-config/small_file.h"
 #include "running_exporter.h"
 #include "scratch_dir.h"

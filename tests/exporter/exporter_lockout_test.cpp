@@ -6,9 +6,9 @@
 #include "scripted_server.h"
 #include "waits.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
-#include <algorithm>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -123,7 +123,8 @@ TEST(ExporterServer, NoClientLocksItOut) {
                                  testEnvironment, limits);
   const Trickle flood(exporter.port(), kFlood, 100ms);
   for (const Descriptor &socket : flood.sockets()) {
-    ASSERT_TRUE(awaitClose(socket, testsupport::kLongWait)) << "every flooding connection should be cut";
+    ASSERT_TRUE(awaitClose(socket, testsupport::kLongWait))
+        << "every flooding connection should be cut";
   }
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
@@ -140,7 +141,9 @@ TEST(ExporterServer, NoClientLocksItOut) {
   const auto lines = exporter.logLines();
   EXPECT_LE(lines.size(), 6u);
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string &line) { return line.starts_with("connections turned away: "); }),
+                          [](const std::string &line) {
+                            return line.starts_with("connections turned away: ");
+                          }),
             1);
 }
 

@@ -25,9 +25,7 @@ public:
   std::string standardError() const { return dir_.read("err.txt"); }
   // SIGHUP, then a bounded wait for the line it leads to.
   void reloadBySignal(std::string_view expectedLine);
-  int stop(std::chrono::milliseconds wait = testsupport::kProcessWait) {
-    return child_.stop(wait);
-  }
+  int stop(std::chrono::milliseconds wait = testsupport::kProcessWait) { return child_.stop(wait); }
 
 private:
   std::filesystem::path errorFile() const { return dir_.path() / "err.txt"; }

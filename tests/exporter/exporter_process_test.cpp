@@ -1,10 +1,10 @@
 // qx40-exporter as a service runs it: its command line, its start, SIGHUP and its standard error.
 #include "child_output.h"
 #include "child_process.h"
-#include "exporter_process.h"
 #include "current_environment.h"
-#include "loopback_socket.h"
+#include "exporter_process.h"
 #include "http_client.h"
+#include "loopback_socket.h"
 #include "qx40_version.h"
 #include "refusing_port.h"
 #include "running_exporter.h"
@@ -152,15 +152,16 @@ TEST(ExporterProcess, SigtermEndsTheProbesInFlight) {
   std::string yaml = "modules:\n";
   constexpr int kProbes = 10;
   for (int i = 0; i < kProbes; ++i) {
-    yaml += "  m" + std::to_string(i) + ": { address: 127.0.0.1, port: " +
-            std::to_string(stalled.port) + ", password_env: QX40_TEST_PASSWORD, timeout: 5m }\n";
+    yaml += "  m" + std::to_string(i) +
+            ": { address: 127.0.0.1, port: " + std::to_string(stalled.port) +
+            ", password_env: QX40_TEST_PASSWORD, timeout: 5m }\n";
   }
   exporter_test::ExporterProcess exporter(dir, writeConfig(dir, yaml), environmentWithPassword());
   std::vector<std::future<testsupport::HttpReply>> probes;
   for (int i = 0; i < kProbes; ++i) {
     probes.push_back(std::async(std::launch::async, [&exporter, i] {
       return testsupport::httpRequest(exporter.port(), "GET",
-                                        "/probe?target=m" + std::to_string(i));
+                                      "/probe?target=m" + std::to_string(i));
     }));
   }
   // Each accepted connection is an exchange that has reached its module and waits.
@@ -170,7 +171,8 @@ TEST(ExporterProcess, SigtermEndsTheProbesInFlight) {
     ASSERT_EQ(::poll(&pending, 1, 10000), 1) << "every probe should have reached its module";
     accepted.emplace_back(::accept(stalled.socket.get(), nullptr, nullptr));
   }
-  EXPECT_EQ(exporter.stop(std::chrono::seconds(2)), 0) << "it should have ended by itself within 2 s";
+  EXPECT_EQ(exporter.stop(std::chrono::seconds(2)), 0)
+      << "it should have ended by itself within 2 s";
   for (auto &probe : probes) {
     ASSERT_EQ(probe.wait_for(testsupport::kLongWait), std::future_status::ready);
     const auto reply = probe.get();

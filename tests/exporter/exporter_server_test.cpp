@@ -7,8 +7,8 @@
 
 #include <condition_variable>
 #include <future>
-#include <mutex>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <poll.h>
 
 namespace {
@@ -260,8 +260,7 @@ TEST(ExporterServer, ProbesOfOneModuleShareOneExchange) {
   JoinedProbes joined(exporter);
   auto first = std::async(std::launch::async, [&] { return exporter.get("/probe?target=plant"); });
   ASSERT_TRUE(gate->awaitArrival(kLongWait)) << "the probe should have reached the module";
-  auto second =
-      std::async(std::launch::async, [&] { return exporter.get("/probe?target=plant"); });
+  auto second = std::async(std::launch::async, [&] { return exporter.get("/probe?target=plant"); });
   ASSERT_TRUE(joined.await(1)) << "the second probe should wait on the first one's exchange";
   gate->open();
   const auto firstReply = first.get();
@@ -299,8 +298,8 @@ TEST(ExporterServer, AJoiningProbeKeepsItsOwnBudget) {
 // The stalled module answers only when the test lets it, after the healthy probe has ended.
 TEST(ExporterServer, AStalledModuleHoldsOnlyItsOwnProbe) {
   const auto gate = newGate();
-  ScriptedServer stalled({testsupport::wait(gate),
-                          testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
+  ScriptedServer stalled({testsupport::wait(gate), testsupport::send(testsupport::httpReply(
+                                                       testsupport::statusDocument()))});
   ScriptedServer healthy(
       {testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
   const RunningExporter exporter(

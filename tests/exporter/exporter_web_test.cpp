@@ -1,8 +1,8 @@
 // The exporter behind its web configuration, as curl sees it: basic auth on every endpoint,
 // the TLS versions it speaks, client certificates, and certificates replaced on a reload.
+#include "current_environment.h"
 #include "exporter_process.h"
 #include "scripted_server.h"
-#include "current_environment.h"
 #include "sim_process.h"
 #include "test_certificates.h"
 
@@ -15,7 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // htpasswd -nbB alice secret
-constexpr std::string_view kAliceHash = "$2y$05$lRCCZDNLdOTjMTXEYqSqJ..lWyL1jgUD8vbNsj0S9ySv1a63yUMaS";
+constexpr std::string_view kAliceHash =
+    "$2y$05$lRCCZDNLdOTjMTXEYqSqJ..lWyL1jgUD8vbNsj0S9ySv1a63yUMaS";
 
 std::vector<std::string> environment() {
   auto variables = testsupport::currentEnvironment();
@@ -37,10 +38,9 @@ public:
   WebExporter(const exporter_test::TestCertificates &certificates, const std::string &web)
       : certificates_(certificates), webFile_(certificates.dir() / "web.yml") {
     writeWeb(web);
-    const auto config = dir_.write("exporter.yml",
-                                   "modules: {plant: {address: 127.0.0.1, port: " +
-                                       std::to_string(module_.port()) +
-                                       ", password_env: QX40_TEST_PASSWORD}}\n");
+    const auto config = dir_.write("exporter.yml", "modules: {plant: {address: 127.0.0.1, port: " +
+                                                       std::to_string(module_.port()) +
+                                                       ", password_env: QX40_TEST_PASSWORD}}\n");
     fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
     process_.emplace(dir_, config, environment(),
                      std::vector<std::string>{"--web.config.file=" + webFile_.string()});
@@ -88,9 +88,8 @@ TEST(ExporterWeb, BasicAuthGuardsEveryEndpoint) {
   for (const std::string target :
        {"/", "/metrics", "/-/healthy", "/-/ready", "/probe?target=plant", "/nothing"}) {
     SCOPED_TRACE(target);
-    for (const std::vector<std::string> &credentials :
-         std::vector<std::vector<std::string>>{{}, {"-u", "alice:wrong"}, {"-u", "bob:secret"},
-                                               {"-I", "-u", "alice:"}}) {
+    for (const std::vector<std::string> &credentials : std::vector<std::vector<std::string>>{
+             {}, {"-u", "alice:wrong"}, {"-u", "bob:secret"}, {"-I", "-u", "alice:"}}) {
       const Fetched denied = exporter.curl("http", target, credentials);
       EXPECT_EQ(denied.status, 401) << denied.head;
       EXPECT_TRUE(denied.hasHeader("WWW-Authenticate: Basic realm=\"qx40-exporter\"\r\n"));

@@ -1,11 +1,11 @@
 // The probe's and the exporter's own metrics, byte for byte and as promtool judges them.
 #include "device/command_outcome.h"
+#include "exporter/exporter_metrics.h"
+#include "exporter/probe_exposition.h"
 #include "readings/input_groups.h"
 #include "readings/reading_extraction.h"
 #include "running_exporter.h"
 #include "scripted_server.h"
-#include "exporter/exporter_metrics.h"
-#include "exporter/probe_exposition.h"
 
 #include <clocale>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The generic HTTP layer with a service of the test's own: what reaches it, and what happens
 // when it throws.
-#include "http_client.h"
 #include "exporter/http_server.h"
+#include "http_client.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

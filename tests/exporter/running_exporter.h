@@ -1,10 +1,10 @@
 #pragma once
 
-#include "http_client.h"
-#include "scratch_dir.h"
 #include "exporter/config_source.h"
 #include "exporter/exporter_service.h"
 #include "exporter/http_server.h"
+#include "http_client.h"
+#include "scratch_dir.h"
 
 #include <memory>
 #include <mutex>

@@ -1,9 +1,9 @@
 // The web configuration: a table of files accepted and refused, each with the verdict of
 // promtool check web-config where both know the keys.
 #include "current_environment.h"
+#include "exporter/web_config_source.h"
 #include "sim_process.h"
 #include "test_certificates.h"
-#include "exporter/web_config_source.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 namespace {
 
 // htpasswd -nbB alice secret
-constexpr std::string_view kAliceHash = "$2y$05$lRCCZDNLdOTjMTXEYqSqJ..lWyL1jgUD8vbNsj0S9ySv1a63yUMaS";
+constexpr std::string_view kAliceHash =
+    "$2y$05$lRCCZDNLdOTjMTXEYqSqJ..lWyL1jgUD8vbNsj0S9ySv1a63yUMaS";
 
 struct Case {
   std::string name;

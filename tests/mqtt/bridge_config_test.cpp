@@ -1,9 +1,9 @@
 // The configuration of qx40-mqtt: what loads, and one line naming file, module and key for
 // what does not.
 #include "bridge_process.h"
+#include "mqtt/bridge_config.h"
 #include "scratch_dir.h"
 #include "sim_process.h"
-#include "mqtt/bridge_config.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,8 @@ struct BadCase {
 TEST(BridgeConfig, EachFaultIsOneLineNamingFileModuleAndKey) {
   const std::string module = "modules:\n  m1: {address: 127.0.0.1, password_env: PW}\n";
   const std::vector<BadCase> cases{
-      {"modules:\n  a/b: {address: 127.0.0.1, password_env: PW}\n", "module 'a/b': a module's name"},
+      {"modules:\n  a/b: {address: 127.0.0.1, password_env: PW}\n",
+       "module 'a/b': a module's name"},
       {"modules:\n  'a+': {address: 127.0.0.1, password_env: PW}\n", "module 'a+'"},
       {"modules:\n  '" + std::string(65, 'x') + "': {address: 127.0.0.1, password_env: PW}\n",
        "module 'xxxx"},
@@ -132,11 +133,9 @@ TEST(BridgeConfig, TheProgramEndsWith78OnAFaultAnd64OnAWrongCommandLine) {
   EXPECT_NE(refused.standardError.find(bad.string() + ": module 'm/1'"), std::string::npos)
       << refused.standardError;
 
-  const auto usage =
-      testsupport::runToEnd(QX40_MQTT_PATH, {"--config.fil=x"}, env, "", dir.path());
+  const auto usage = testsupport::runToEnd(QX40_MQTT_PATH, {"--config.fil=x"}, env, "", dir.path());
   EXPECT_EQ(usage.exitStatus, 64);
-  const auto stray =
-      testsupport::runToEnd(QX40_MQTT_PATH, {"hunter2"}, env, "", dir.path());
+  const auto stray = testsupport::runToEnd(QX40_MQTT_PATH, {"hunter2"}, env, "", dir.path());
   EXPECT_EQ(stray.exitStatus, 64);
   EXPECT_EQ(stray.standardError.find("hunter2"), std::string::npos) << stray.standardError;
 }

@@ -1,10 +1,10 @@
 // qx40-mqtt as a service runs it: simulated modules, Debian's mosquitto, and a test client
 // that watches what reaches the broker.
+#include "device/request_url.h"
+#include "device/status_exchange.h"
 #include "scripted_server.h"
 #include "sim_process.h"
 #include "site_fixture.h"
-#include "device/status_exchange.h"
-#include "device/request_url.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -37,8 +37,8 @@ TEST(BridgeSite, OnePollAnnouncesFortyEightEntitiesAndARestartTheSameBytes) {
   const BrokerProcess broker;
   testsupport::SimProcess sim(simArguments());
   TopicWatcher watcher(broker.port(), {"homeassistant/#", "qx40/#"});
-  const auto config = writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port()),
-                                        broker.port());
+  const auto config =
+      writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port()), broker.port());
   std::map<std::string, std::string> first;
   {
     BridgeProcess bridge(dir, config);
@@ -95,8 +95,8 @@ TEST(BridgeSite, TheStateHoldsWhatQx40ReadPrintsForTheSameDocumentHostileNamesIn
   const testsupport::ScratchDir dir;
   const BrokerProcess broker;
   TopicWatcher watcher(broker.port(), {"qx40/+/state"});
-  BridgeProcess bridge(dir, writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", module.port()),
-                                              broker.port()));
+  BridgeProcess bridge(
+      dir, writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", module.port()), broker.port()));
   ASSERT_TRUE(watcher.waitUntil(atLeast(1, "qx40/m1/state"), kEventWait)) << bridge.log();
   const json state = json::parse(watcher.messages().front().payload);
 
@@ -135,8 +135,8 @@ TEST(BridgeSite, ChangesArriveWithinTheIntervalAndAStoppedModuleGoesOfflineAfter
   const BrokerProcess broker;
   testsupport::SimProcess sim(simArguments()); // every document differs from the one before
   TopicWatcher watcher(broker.port(), {"qx40/#"});
-  BridgeProcess bridge(dir, writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port()),
-                                              broker.port()));
+  BridgeProcess bridge(
+      dir, writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port()), broker.port()));
   ASSERT_TRUE(watcher.waitUntil(atLeast(4, "qx40/m1/state"), kEventWait)) << bridge.log();
   std::vector<std::chrono::steady_clock::time_point> times;
   for (const ReceivedMessage &message : watcher.messages()) {
@@ -189,8 +189,8 @@ TEST(BridgeSite, AKilledBridgeGoesOfflineByTheBrokersWillWithinOneAndAHalfKeepal
   const BrokerProcess broker;
   testsupport::SimProcess sim(simArguments());
   TopicWatcher watcher(broker.port(), {kBridgeAvailability});
-  BridgeProcess bridge(dir, writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port()),
-                                              broker.port()));
+  BridgeProcess bridge(
+      dir, writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port()), broker.port()));
   ASSERT_TRUE(watcher.waitUntil(atLeast(1, kBridgeAvailability, "online"), kEventWait));
   bridge.kill();
   ASSERT_TRUE(watcher.waitUntil(atLeast(1, kBridgeAvailability, "offline"), 7500ms));
@@ -205,8 +205,8 @@ TEST(BridgeSite, TheHubsBirthMessageRepublishesEverythingWithinFiveSeconds) {
   const BrokerProcess broker;
   testsupport::SimProcess sim(simArguments());
   TopicWatcher watcher(broker.port(), {"homeassistant/#", "qx40/m1/availability"});
-  BridgeProcess bridge(dir, writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port(), "1m"),
-                                              broker.port()));
+  BridgeProcess bridge(dir, writeBridgeConfig(dir, "bridge.yml",
+                                              moduleEntry("m1", sim.port(), "1m"), broker.port()));
   ASSERT_TRUE(watcher.waitUntil(configurationsAtLeast(48), kEventWait)) << bridge.log();
   ASSERT_TRUE(watcher.waitUntil(atLeast(1, "qx40/m1/availability", "online"), kEventWait));
   TopicWatcher states(broker.port(), {"qx40/m1/state"});
@@ -265,8 +265,8 @@ TEST(BridgeSite, ALostBrokerIsFollowedByAReconnectAndEverythingAgain) {
   std::optional<BrokerProcess> broker(std::in_place);
   const unsigned short port = broker->port();
   testsupport::SimProcess sim(simArguments());
-  BridgeProcess bridge(dir, writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port()),
-                                              port));
+  BridgeProcess bridge(dir,
+                       writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port()), port));
   {
     TopicWatcher watcher(port, {"homeassistant/#"});
     ASSERT_TRUE(watcher.waitUntil(configurationsAtLeast(48), kEventWait)) << bridge.log();

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 
 namespace mqtt_test {
 
@@ -22,9 +22,9 @@ struct TestCertificates {
 const TestCertificates &testCertificates();
 
 struct BrokerOptions {
-  bool passwords = false;   // anonymous clients refused; kBrokerUser with kBrokerPassword only
-  bool tls = false;         // a second listener, TLS with the test's certificates
-  unsigned short port = 0;  // 0: a free one
+  bool passwords = false;  // anonymous clients refused; kBrokerUser with kBrokerPassword only
+  bool tls = false;        // a second listener, TLS with the test's certificates
+  unsigned short port = 0; // 0: a free one
 };
 
 // Debian's mosquitto on loopback, with a configuration of its own and nothing kept on disk;

@@ -56,8 +56,8 @@ TEST(BrokerTrouble, MqttsVerifiesTheBrokersAuthorityAndName) {
                                             mqtts(host, authority) + "  keepalive: 5s\n");
   };
   {
-    BridgeProcess wrongAuthority(dir, tlsConfig("other.yml", "localhost",
-                                                certificates.otherAuthority));
+    BridgeProcess wrongAuthority(dir,
+                                 tlsConfig("other.yml", "localhost", certificates.otherAuthority));
     ASSERT_TRUE(wrongAuthority.waitForLog("certificate verify failed", 1, kEventWait))
         << wrongAuthority.log();
     ASSERT_TRUE(broker.waitForLog("New connection from", 2, kEventWait)) << broker.log();
@@ -81,8 +81,8 @@ TEST(BrokerTrouble, ABrokerDownAtTheStartIsOneLineAndTheBridgeConnectsWhenItCome
     return probe.port();
   }();
   testsupport::SimProcess sim(simArguments());
-  BridgeProcess bridge(dir, writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port()),
-                                              port));
+  BridgeProcess bridge(dir,
+                       writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port()), port));
   ASSERT_TRUE(bridge.waitForLog("cannot connect to the broker", 1, kEventWait)) << bridge.log();
   ASSERT_TRUE(bridge.waitForLog("module m1: online", 1, kEventWait)) << bridge.log();
   const BrokerProcess broker({.port = port});

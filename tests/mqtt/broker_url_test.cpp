@@ -24,10 +24,10 @@ TEST(BrokerUrl, SchemesHostsAndPorts) {
     EXPECT_EQ(url->host, good.host) << good.url;
     EXPECT_EQ(url->port, good.port) << good.url;
   }
-  for (const char *bad : {"", "mqtt://", "tcp://h:1", "MQTT://h", "mqtt://h:", "mqtt://h:0",
-                          "mqtt://h:65536", "mqtt://h:+1", "mqtt://h:1/x", "mqtt://u@h",
-                          "mqtt://u:p@h:1", "mqtt://[::1", "mqtt://[]:1", "mqtt://[::1]x",
-                          "mqtt://h h", "mqtt://h:1 "}) {
+  for (const char *bad :
+       {"", "mqtt://", "tcp://h:1", "MQTT://h", "mqtt://h:", "mqtt://h:0", "mqtt://h:65536",
+        "mqtt://h:+1", "mqtt://h:1/x", "mqtt://u@h", "mqtt://u:p@h:1", "mqtt://[::1", "mqtt://[]:1",
+        "mqtt://[::1]x", "mqtt://h h", "mqtt://h:1 "}) {
     EXPECT_FALSE(mqtt::parseBrokerUrl(bad)) << bad;
   }
 }
@@ -35,9 +35,9 @@ TEST(BrokerUrl, SchemesHostsAndPorts) {
 TEST(TopicNames, SafeLevelsAndPaths) {
   EXPECT_TRUE(mqtt::isSafeTopicLevel("boiler-room_2"));
   EXPECT_TRUE(mqtt::isSafeTopicLevel(std::string(64, 'a')));
-  for (const std::string &bad : {std::string(), std::string(65, 'a'), std::string("a/b"),
-                                std::string("a+"), std::string("#"), std::string("a b"),
-                                std::string("caf\xC3\xA9"), std::string("a\0b", 3)}) {
+  for (const std::string &bad :
+       {std::string(), std::string(65, 'a'), std::string("a/b"), std::string("a+"),
+        std::string("#"), std::string("a b"), std::string("caf\xC3\xA9"), std::string("a\0b", 3)}) {
     EXPECT_FALSE(mqtt::isSafeTopicLevel(bad)) << bad;
   }
   EXPECT_TRUE(mqtt::isSafeTopicPath("site/qx40"));
@@ -49,7 +49,8 @@ TEST(TopicNames, SafeLevelsAndPaths) {
   EXPECT_EQ(topics.moduleAvailability("m1"), "site/qx40/m1/availability");
   EXPECT_EQ(topics.bridgeAvailability(), "site/qx40/bridge/availability");
   EXPECT_EQ(topics.hubStatus(), "ha/status");
-  EXPECT_EQ(topics.discoveryConfig("sensor", "m1", "analog_1"), "ha/sensor/qx40_m1/analog_1/config");
+  EXPECT_EQ(topics.discoveryConfig("sensor", "m1", "analog_1"),
+            "ha/sensor/qx40_m1/analog_1/config");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The 48 discovery configurations of a module, as documents.
-#include "status_document.h"
 #include "mqtt/discovery_messages.h"
 #include "mqtt/unit_device_class.h"
 #include "readings/reading_extraction.h"
+#include "status_document.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,8 +34,8 @@ TEST(DiscoveryMessages, FortyEightEntitiesOfOneDeviceEachWithItsOwnIdAndBothAvai
                                          {"manufacturer", "Orvane"},
                                          {"model", "QX-40"}}));
     EXPECT_EQ(config.at("origin"), (json{{"name", "qx40-mqtt"}, {"sw_version", "9.9.9"}}));
-    EXPECT_EQ(config.at("availability"),
-              (json{{{"topic", "qx40/bridge/availability"}}, {{"topic", "qx40/boiler/availability"}}}));
+    EXPECT_EQ(config.at("availability"), (json{{{"topic", "qx40/bridge/availability"}},
+                                               {{"topic", "qx40/boiler/availability"}}}));
     EXPECT_EQ(config.at("availability_mode"), "all");
     EXPECT_EQ(config.at("state_topic"), "qx40/boiler/state");
   }
@@ -63,7 +63,15 @@ TEST(DiscoveryMessages, NamesUnitsAndClassesFollowTheModulesTexts) {
   labels.names.assign(32, "");
   labels.names[0] = "Door \"A\"\r\nnext";
   labels.names[16] = "Tank";
-  labels.measures = {"mA", "", "l/min", "\xC2\xB0" "C", "%", "", "", ""};
+  labels.measures = {"mA",
+                     "",
+                     "l/min",
+                     "\xC2\xB0"
+                     "C",
+                     "%",
+                     "",
+                     "",
+                     ""};
   const auto messages = mqtt::discoveryMessages(topics, "m", labels, "1");
 
   const json door = configOf(messages, "digital_1");
@@ -93,7 +101,8 @@ TEST(DiscoveryMessages, NamesUnitsAndClassesFollowTheModulesTexts) {
   const json temperature = configOf(messages, "temperature_8");
   EXPECT_EQ(temperature.at("name"), "Temperature input 8");
   EXPECT_EQ(temperature.at("device_class"), "temperature");
-  EXPECT_EQ(temperature.at("unit_of_measurement"), "\xC2\xB0" "C");
+  EXPECT_EQ(temperature.at("unit_of_measurement"), "\xC2\xB0"
+                                                   "C");
   EXPECT_EQ(temperature.at("value_template"), "{{ value_json.temperature[7].value }}");
 }
 

@@ -34,11 +34,10 @@ TopicWatcher::Condition configurationsAtLeast(std::size_t count, std::string mod
 std::filesystem::path writeBridgeConfig(const testsupport::ScratchDir &dir, std::string_view file,
                                         const std::string &modules, unsigned short brokerPort,
                                         const std::string &mqttExtra) {
-  return dir.write(std::string(file), "modules:\n" + modules +
-                                          "mqtt:\n  broker: mqtt://127.0.0.1:" +
-                                          std::to_string(brokerPort) +
-                                          "\n  keepalive: 5s\n  client_id: qx40-mqtt-test\n" +
-                                          mqttExtra);
+  return dir.write(std::string(file),
+                   "modules:\n" + modules +
+                       "mqtt:\n  broker: mqtt://127.0.0.1:" + std::to_string(brokerPort) +
+                       "\n  keepalive: 5s\n  client_id: qx40-mqtt-test\n" + mqttExtra);
 }
 
 } // namespace mqtt_test

@@ -1,8 +1,8 @@
 // The state document: valid JSON whatever the module's texts, numbers only where the module
 // wrote numbers.
-#include "status_document.h"
 #include "mqtt/state_document.h"
 #include "readings/reading_extraction.h"
+#include "status_document.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,8 +12,8 @@ namespace {
 using nlohmann::json;
 
 TEST(StateDocument, EveryGroupInOrderWithNumbersAsTheModuleWroteThem) {
-  const json state = json::parse(mqtt::stateDocument(readings::readInputs(
-      testsupport::statusDocument())));
+  const json state =
+      json::parse(mqtt::stateDocument(readings::readInputs(testsupport::statusDocument())));
   ASSERT_EQ(state.at("digital").size(), 16u);
   ASSERT_EQ(state.at("analog").size(), 8u);
   ASSERT_EQ(state.at("temperature").size(), 8u);
@@ -34,11 +34,16 @@ TEST(StateDocument, HostileTextsStayValidJsonAndValuesThatAreNoNumbersAreNull) {
     ASSERT_NE(at, std::string::npos) << from;
     document.replace(at, from.size(), to);
   };
-  replace("Door 1", "a\"b\\c\td\x01" "e\x7f" "f\xff" "g\xc3\xa9");
+  replace("Door 1", "a\"b\\c\td\x01"
+                    "e\x7f"
+                    "f\xff"
+                    "g\xc3\xa9");
   replace("<Count>12", "<Count>-1");
   const json state = json::parse(mqtt::stateDocument(readings::readInputs(document)));
-  EXPECT_EQ(state.at("digital")[0].at("name"),
-            "a\"b\\c\td\x01" "e\x7f" "f\xEF\xBF\xBD" "g\xc3\xa9");
+  EXPECT_EQ(state.at("digital")[0].at("name"), "a\"b\\c\td\x01"
+                                               "e\x7f"
+                                               "f\xEF\xBF\xBD"
+                                               "g\xc3\xa9");
   EXPECT_TRUE(state.at("digital")[0].at("count").is_null());
 
   const json none = json::parse(mqtt::stateDocument({}));

@@ -1,8 +1,8 @@
 // An unchanged module's state is published again only after the refresh time: the bridge in
 // this process, with the refresh time short.
+#include "mqtt/bridge.h"
 #include "scripted_server.h"
 #include "site_fixture.h"
-#include "mqtt/bridge.h"
 
 #include <asio/post.hpp>
 #include <gtest/gtest.h>
@@ -25,9 +25,8 @@ TEST(StateRefresh, AnUnchangedModulePublishesNoStateUntilTheRefreshTime) {
   config.broker.clientId = "qx40-mqtt-refresh-test";
   constexpr auto refresh = 3s;
   asio::io_context io;
-  std::optional<mqtt::Bridge> bridge(std::in_place, io, config, "1",
-                                     [](std::string_view) {},
-                                     mqtt::BridgeTimings{refresh});
+  std::optional<mqtt::Bridge> bridge(
+      std::in_place, io, config, "1", [](std::string_view) {}, mqtt::BridgeTimings{refresh});
   std::thread loop([&io] { io.run(); });
   const bool second = watcher.waitUntil(atLeast(2, "qx40/m1/state"), kEventWait);
   const int polls = module.connections();

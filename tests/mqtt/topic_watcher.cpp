@@ -74,11 +74,10 @@ void TopicWatcher::onMessage(struct mosquitto *, void *self,
                              const struct mosquitto_message *message) {
   auto &watcher = *static_cast<TopicWatcher *>(self);
   const std::lock_guard lock(watcher.mutex_);
-  watcher.messages_.push_back(
-      {message->topic,
-       std::string(static_cast<const char *>(message->payload),
-                   static_cast<std::size_t>(message->payloadlen)),
-       message->retain, std::chrono::steady_clock::now()});
+  watcher.messages_.push_back({message->topic,
+                               std::string(static_cast<const char *>(message->payload),
+                                           static_cast<std::size_t>(message->payloadlen)),
+                               message->retain, std::chrono::steady_clock::now()});
   watcher.changed_.notify_all();
 }
 

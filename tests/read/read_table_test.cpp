@@ -2,11 +2,11 @@
 // input stays on its row, and the size follows the reply's.
 #include "current_environment.h"
 #include "device/reply_lines.h"
+#include "read/reading_formats.h"
 #include "readings/reading_extraction.h"
 #include "scratch_dir.h"
 #include "scripted_server.h"
 #include "sim_process.h"
-#include "read/reading_formats.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

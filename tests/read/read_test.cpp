@@ -1,19 +1,19 @@
 // qx40-read run as a script runs it: against the simulator and against scripted replies, with
 // its output read back by Python's parsers.
 #include "child_process.h"
+#include "command-line/exit_status.h"
 #include "current_environment.h"
 #include "device/command_outcome.h"
 #include "device/status_exchange.h"
 #include "qx40_version.h"
+#include "read/read_command.h"
+#include "read/read_options.h"
 #include "read_output_rows.h"
 #include "refusing_port.h"
 #include "scratch_dir.h"
 #include "scripted_server.h"
 #include "sim_process.h"
 #include "sim_record.h"
-#include "command-line/exit_status.h"
-#include "read/read_command.h"
-#include "read/read_options.h"
 #include "under_wine.h"
 #include "waits.h"
 

@@ -1,6 +1,5 @@
 #include "body_text.h"
 
-
 namespace testsupport {
 
 std::optional<std::string> readReplyText(MemorySource &source) {
