@@ -6,7 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/run"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+# A platform named outright (offscreen, say) needs no display.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run-monitor: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
   echo "Run this from a desktop session, or under a virtual one (Debian package xvfb):" >&2
   echo "  xvfb-run -a $0" >&2
