@@ -21,6 +21,8 @@ say() {
   echo "check-bare-root: $*"
 }
 
+# The test command, when this script runs it in a root, would come here again.
+[ -z "${QX40_IN_BARE_ROOT:-}" ] || skip "already inside a bare root."
 [ "$(id -u)" -eq 0 ] || skip "making a root needs root (mounts, chroot)."
 command -v mmdebstrap >/dev/null || skip "mmdebstrap is not installed (tools/packages/tests.txt)."
 
@@ -96,7 +98,7 @@ installed before
 trap '"'"'installed after; chroot "$jail" apt-mark showmanual | sort >"$jail/../manual"'"'"' EXIT
 start=$(date +%s)
 chroot "$jail" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-  QT_QPA_PLATFORM=offscreen CI="${CI:-}" bash -c "cd /root/qx40 && $command" &
+  QT_QPA_PLATFORM=offscreen QX40_IN_BARE_ROOT=1 CI="${CI:-}" bash -c "cd /root/qx40 && $command" &
 runner=$!
 status=0
 if [ "$mode" = run ]; then
