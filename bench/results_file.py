@@ -20,12 +20,17 @@ RESULTS_DIR = os.path.join(SOURCE_DIR, "bench", "results")
 
 
 def tree():
-    """The commit of the source folder, with "+" when it has changes not committed."""
+    """The commit of the source folder, with "+" when it has changes not committed; empty
+    outside a git checkout, so that a long run still gets its file."""
     def git(*arguments):
         return subprocess.run(["git", "-C", SOURCE_DIR, *arguments], capture_output=True,
                               text=True, timeout=30).stdout.strip()
-    commit = git("rev-parse", "--short", "HEAD")
-    return commit + ("+" if git("status", "--porcelain", "--untracked-files=no") else "")
+    try:
+        commit = git("rev-parse", "--short", "HEAD")
+        return commit + ("+" if commit and git("status", "--porcelain",
+                                               "--untracked-files=no") else "")
+    except (OSError, subprocess.TimeoutExpired):
+        return ""
 
 
 def record(source, figures):
