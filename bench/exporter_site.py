@@ -12,7 +12,8 @@ Prints, and writes to RESULTS/exporter-site.json: the exporter's CPU time per pr
 system) and the bare exchange's, the exporter's resident memory, healthy probes' p50/p99 duration (as the exporter
 measures it and as Prometheus sees the scrape) in each phase, and their failed scrapes; and
 blackbox_exporter's CPU time per probe and resident memory beside ours (left out, and said so,
-where prometheus-blackbox-exporter is not installed).
+where prometheus-blackbox-exporter is not installed). The goals' figures go to
+bench/results/exporter-site.jsonl, for bench/write_performance.py.
 
 Usage: exporter_site.py QX40_SIM QX40_EXPORTER BARE_PROBE RESULTS [SECONDS [MODULES [STALLED]]]
 """
@@ -33,6 +34,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure,  # noqa: E402
                            free_port, memory_kib, probe_job, start_prometheus, wait_for,
                            watch_process, write_private, write_results)
+from results_file import record  # noqa: E402
 
 BLACKBOX = "prometheus-blackbox-exporter"
 BLACKBOX_PARAMS = "    params: {module: [qx40]}\n"
@@ -229,7 +231,28 @@ def run(sim, exporter_program, bare_probe, results, seconds, modules, stalled, s
         children.stop_all()
 
     write_results(results, "exporter-site.json", figures)
+    record("exporter-site", goal_figures(figures))
     return figures
+
+
+def goal_figures(figures):
+    none, some = figures["none_stalled"], figures[f"{figures['stalled']}_stalled"]
+    probe, bare = none["exporter_cpu_us_per_probe"], figures["bare_exchange"]["cpu_us_per_exchange"]
+    phases = (none, some)
+    found = [
+        ("exporter-cpu", round(probe / bare, 2), f"{probe} against {bare} µs"),
+        ("exporter-memory", figures["rss_high_water_mib"], ""),
+        ("exporter-stalled-p99",
+         round(some["healthy_probe_p99_ms"] / none["healthy_probe_p99_ms"], 2),
+         f"{some['healthy_probe_p99_ms']} against {none['healthy_probe_p99_ms']} ms"),
+        ("exporter-failed",
+         sum(phase["healthy_failed_scrapes"] + phase["healthy_failed_probes"] for phase in phases),
+         f"of {sum(phase['healthy_scrapes'] for phase in phases):,} scrapes")]
+    blackbox = figures.get("blackbox")
+    if blackbox:
+        found.append(("exporter-blackbox", round(probe / blackbox["cpu_us_per_probe"], 2),
+                      f"{probe} against {blackbox['cpu_us_per_probe']:,} µs"))
+    return found
 
 
 def bare_run(bare_probe, ports_file, exchanges, threads=None, pause_ms=None):

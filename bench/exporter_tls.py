@@ -12,7 +12,8 @@ machine's drift over the run (clock speed, other load) falls on both alike. Ever
 loopback; every child ended by its process id at the end.
 
 Prints, and writes to RESULTS/exporter-tls.json: CPU per probe (user + system) in each mode and
-their ratio, back to back and paced, and the cost of one bcrypt check for scale.
+their ratio, back to back and paced, and the cost of one bcrypt check for scale; the ratios, the
+goals' figures, to bench/results/exporter-tls.jsonl, for bench/write_performance.py.
 
 Usage: exporter_tls.py QX40_SIM QX40_EXPORTER RESULTS [SECONDS [MODULES [CLIENTS [TURNS [RATE]]]]]
 (SECONDS for each mode and pacing in all, split into TURNS turns; RATE probes a second in all)
@@ -33,6 +34,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure,  # noqa: E402
                            bcrypt_hash, cpu_seconds, make_certificates, write_private,
                            write_results)
+from results_file import record  # noqa: E402
 
 USER, SECRET = "prometheus", "scrape-secret"
 
@@ -178,6 +180,10 @@ def main():
         finally:
             children.stop_all()
     write_results(results, "exporter-tls.json", figures)
+    record("exporter-tls", [
+        (goal, figures[pacing]["ratio"], f"{figures[pacing]['tls_basic_auth']['cpu_us_per_probe']} "
+         f"against {figures[pacing]['plain']['cpu_us_per_probe']} µs")
+        for goal, pacing in (("tls-back-to-back", "back_to_back"), ("tls-paced", "paced"))])
     print(f"qx40-exporter, {clients} kept-alive connections probing {modules} modules, {seconds} s "
           f"for each mode in {turns} turns, back to back and then {rate} probes a second:")
     for pacing, title in (("back_to_back", "back to back"), ("paced", f"{rate} a second")):

@@ -1,4 +1,5 @@
-"""Prints the benchmark table (Markdown) from the results that run-benchmarks.sh leaves."""
+"""Prints the benchmark table (Markdown) from the results that run-benchmarks.sh leaves, and writes
+the goals' figures to bench/results/run-benchmarks.jsonl for bench/write_performance.py."""
 
 import glob
 import json
@@ -6,6 +7,8 @@ import os
 import re
 import statistics
 import sys
+
+from results_file import record
 
 MIB = 1024 * 1024
 GIB = 1024 * MIB
@@ -53,6 +56,7 @@ def main():
     text = medians(os.path.join(results, "text.json"))
     startup = medians(os.path.join(results, "startup.json"))
 
+    figures = []  # (goal, value, detail) for the results file
     print("| item | ours | baseline | ratio | goal | met |")
     print("|---|---|---|---|---|---|")
 
@@ -60,6 +64,8 @@ def main():
         "ExchangeOursReused", "ExchangeOurs", "ExchangeCurl", "ExchangeFloor"))
     row("1. document exchange, reused exchange object, median", ms(reused),
         f"bare socket {ms(floor)}", f"{reused / floor:.2f}", "<= 1.15", reused <= 1.15 * floor)
+    figures.append(("exchange-reused", round(reused / floor, 2),
+                    f"{reused * 1e3:.0f} against {floor * 1e3:.0f} µs"))
     row("1. document exchange, free function, median", ms(ours), f"bare socket {ms(floor)}",
         f"{ours / floor:.2f}", "-")
     row("1. document exchange, libcurl, median", ms(curl), f"bare socket {ms(floor)}",
@@ -82,20 +88,29 @@ def main():
             f"body {mebibytes} MiB", f"{lines_peak / body:.2f}",
             "-" if peak_goal is None else f"<= {peak_goal:.2f}",
             None if peak_goal is None else lines_peak <= peak_goal * body)
+        if time_goal is not None:
+            figures.append((f"large-{mebibytes}-{shape}", round(lines_ms / floor_ms, 2),
+                            f"{lines_ms:.1f} against {floor_ms:.1f} ms"))
+            figures.append((f"peak-{mebibytes}-{shape}", round(lines_peak / body, 2), ""))
 
     document = text["ExtractDocument"][0]
     row("3. extractReadings, status document", ms(document), "-", "-", "-")
     large, passes = text["ExtractElementsAtEnd"][0], text["MemmemPassesElementsAtEnd"][0]
     row("3. extractReadings, 64 MiB, elements at the end", ms(large),
         f"32 memmem passes {ms(passes)}", f"{large / passes:.2f}", "<= 1.10", large <= 1.1 * passes)
+    figures.append(("extract-large", round(large / passes, 2),
+                    f"{large:.1f} against {passes:.1f} ms"))
 
     for name, label, goal in (("ReplyLinesLargeCrLf", "CR LF", 8.0), ("ReplyLinesLargeLf", "LF", 4.0)):
         rate = text[name][1] / GIB
         row(f"4. reply lines of a 64 MiB body, {label} lines", f"{rate:.2f} GiB/s", f"{goal:.0f} GiB/s",
             f"{rate / goal:.2f}", ">= 1.00", rate >= goal)
+        figures.append(("lines-crlf" if label == "CR LF" else "lines-lf", round(rate, 2), ""))
     small, large = text["ReplyTextDocument"][0], text["ReplyTextLarge"][0]
     row("4. replyText of the 64 MiB body's lines", f"{large * 1e6:.1f} ns",
         f"of the document's {small * 1e6:.1f} ns", f"{large / small:.2f}", "constant", None)
+    figures.append(("reply-text", round(large / small, 2),
+                    f"{large * 1e6:.1f} against {small * 1e6:.1f} ns"))
 
     if startup:
         monitor = startup["startUp/Monitor"][0]
@@ -103,10 +118,13 @@ def main():
         label = startup["startUp/BareWidgetWithLabel"][0]
         row("5. start-up to the window shown", ms(monitor), f"QWidget with one QLabel {ms(label)}",
             f"{monitor / label:.2f}", "<= 1.25", monitor <= 1.25 * label)
+        figures.append(("startup", round(monitor / label, 2),
+                        f"{monitor:.1f} against {label:.1f} ms"))
         row("5. start-up (for reference)", ms(monitor), f"bare QWidget {ms(bare)}",
             f"{monitor / bare:.2f}", "-")
 
     stage_table(results)
+    record("run-benchmarks", figures)
 
 
 def stage_table(results):

@@ -32,6 +32,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from loopback_site import (SIM_READY, Children, Failure, free_port, memory_kib,  # noqa: E402
                            wait_for, watch_process, write_private, write_results)
 from exporter_site import bare_run, percentile  # noqa: E402
+from results_file import record  # noqa: E402
 
 INTERVAL = 1.0
 
@@ -151,7 +152,25 @@ def run(sim, bridge_program, bare_probe, results, seconds, modules, stalled, scr
         raise Failure(f"the bridge did not stop cleanly: {unclean}")
 
     write_results(results, "mqtt-site.json", figures)
+    record("mqtt-site", goal_figures(figures))
     return figures
+
+
+def goal_figures(figures):
+    """The goals' figures, for bench/write_performance.py."""
+    none, some = figures["none_stalled"], figures[f"{figures['stalled']}_stalled"]
+    poll, bare = none["bridge_cpu_us_per_poll"], figures["bare_exchange"]["cpu_us_per_exchange"]
+    states = [phase["healthy_states_per_second"] / phase["predicted_states_per_second"]
+              for phase in (none, some)]
+    return [("mqtt-cpu", round(poll / bare, 2), f"{poll} against {bare} µs"),
+            ("mqtt-memory", figures["rss_high_water_mib"], ""),
+            ("mqtt-late-p99", max(none["healthy_late_p99_ms"], some["healthy_late_p99_ms"]),
+             f"{none['healthy_late_p99_ms']} with none stalled, {some['healthy_late_p99_ms']} "
+             "with some"),
+            ("mqtt-states", round(max(states, key=lambda share: abs(share - 1)), 4),
+             f"{none['healthy_states_per_second']} of {none['predicted_states_per_second']} and "
+             f"{some['healthy_states_per_second']} of {some['predicted_states_per_second']} a "
+             "second")]
 
 
 def report(figures):

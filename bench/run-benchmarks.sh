@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (preset bench), runs them all on loopback and prints one table of our
 # figures against the baselines'. Whole-process figures (peak memory of large bodies, start-up)
-# come from separate processes. Results (JSON and program output) stay in build/bench/results.
+# come from separate processes. Results (JSON and program output) stay in build/bench/results;
+# each benchmark's figures for the goals go to bench/results/*.jsonl, and the table of goals in
+# docs/performance.md is written again from them at the end.
 #
 #   bench/run-benchmarks.sh [repetitions]      (default 10)
 set -euo pipefail
@@ -84,3 +86,6 @@ else
   echo "SKIPPED the MQTT bridge's site: mosquitto is not installed (Debian packages mosquitto," \
     "mosquitto-clients)" >&2
 fi
+
+python3 "$source_dir/bench/write_performance.py"
+echo "docs/performance.md: the table of goals written from bench/results" >&2

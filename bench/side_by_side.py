@@ -4,7 +4,9 @@ and prints a Markdown table of medians: before (an older build) and after (this 
     python3 bench/side_by_side.py <before: build/bench/bench of the older tree> <after> [rounds]
 
 Each round runs both builds, in alternating order, so load from elsewhere falls on both alike.
-The floor and libcurl are the same code in both builds and run from the newer one.
+The floor and libcurl are the same code in both builds and run from the newer one. The after
+build's figures for the goals go to bench/results/side-by-side.jsonl, for
+bench/write_performance.py.
 """
 
 import json
@@ -12,6 +14,8 @@ import re
 import statistics
 import subprocess
 import sys
+
+from results_file import record
 
 MIB = 1024 * 1024
 GIB = 1024 * MIB
@@ -108,6 +112,28 @@ def main():
         print(f"| document exchange, {label} / bare socket | {cells[0]} | {cells[1]} | {goal} |")
     print(f"| document exchange, bare socket | {floor[0] * 1000:.0f} us | {floor[1] * 1000:.0f} us "
           f"| - |")
+    record("side-by-side", after_figures(samples, median))
+
+
+def after_figures(samples, median):
+    """The after build's figures of the goals, as (goal, value, detail)."""
+    figures = []
+    reused, floor = median(("after", "ExchangeOursReused")), median(("after", "ExchangeFloor"))
+    if reused == reused:
+        figures.append(("exchange-reused", round(reused / floor, 2),
+                        f"{reused * 1000:.0f} against {floor * 1000:.0f} µs"))
+    for mebibytes, shape in LARGE:
+        if shape == "empty":
+            continue
+        ours, floor = (median((name, mebibytes, shape), 0) for name in ("after", "floor"))
+        figures.append((f"large-{mebibytes}-{shape}", round(ours / floor, 2),
+                        f"{ours:.1f} against {floor:.1f} ms"))
+        peak = max(value[1] for value in samples[("after", mebibytes, shape)])
+        figures.append((f"peak-{mebibytes}-{shape}", round(peak / (mebibytes * MIB), 2), ""))
+    for bench, goal in (("ReplyLinesLargeCrLf", "lines-crlf"), ("ReplyLinesLargeLf", "lines-lf")):
+        if ("after", bench) in samples:
+            figures.append((goal, round(median(("after", bench)), 2), ""))
+    return figures
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The exporter as a site runs it: Debian's Prometheus scrapes qx40-exporter once a second through
-file-based discovery and the relabelling of the README, and its own HTTP API must show every
+file-based discovery and the relabelling of docs/exporter.md, and its own HTTP API must show every
 target up, the right qx40_probe_success for each module, and values equal to what
 `qx40-read --format json` reads from the same document.
 
