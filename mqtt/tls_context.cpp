@@ -21,9 +21,9 @@ int noPassphrase(char *, int, int, void *) {
 } // namespace
 
 TlsContext::TlsContext(const BrokerSettings &settings)
-    : host_(settings.host), authorities_(settings.caFile.empty()
-                                             ? "the system's authorities"
-                                             : "the authorities of ca_file " + settings.caFile) {
+    : host_(settings.host),
+      authorities_(settings.caFile.empty() ? "the system's authorities"
+                                           : "the authorities of ca_file " + settings.caFile) {
   context_ = SSL_CTX_new(TLS_client_method());
   if (context_ == nullptr) {
     throw std::runtime_error("cannot make a TLS context");

@@ -44,8 +44,8 @@ TEST(BrokerSettings, BrokerUrlsAndTlsFilesThatCannotServeAreRefusedByName) {
             "mqtt: broker must not carry a user name or password: give them as username and "
             "password_file"},
            {kModule + "mqtt:\n  broker: mqtts://hunter2@broker\n", "mqtt: broker must not carry"},
-           {tls("  ca_file: empty.crt\n"), "ca_file " + (dir.path() / "empty.crt").string() +
-                                               " holds no certificate"},
+           {tls("  ca_file: empty.crt\n"),
+            "ca_file " + (dir.path() / "empty.crt").string() + " holds no certificate"},
            {tls("  ca_file: " + made.brokerKey.string() + "\n"), "holds no certificate"},
            {tls("  cert_file: " + made.clientCertificate.string() +
                 "\n  key_file: " + made.brokerKey.string() + "\n"),
