@@ -4,6 +4,7 @@
 #include <asio/post.hpp>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <thread>
 
 namespace mqtt {
@@ -78,6 +79,14 @@ void HostLookup::find(const std::string &host, Found found) {
   if (!first) {
     return; // its lookup is under way
   }
+  try {
+    lookUp(host);
+  } catch (const std::system_error &) { // no thread to be had: this poll fails, the next asks again
+    answered(host, std::nullopt);
+  }
+}
+
+void HostLookup::lookUp(const std::string &host) {
   // Detached: a lookup the system takes long over must not hold up a stop either.
   std::thread([shared = shared_, resolve = resolve_, &io = io_, name = host] {
     std::optional<std::string> address = resolve(name);

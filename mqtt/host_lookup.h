@@ -43,6 +43,7 @@ private:
     std::mutex mutex;
     HostLookup *owner;
   };
+  void lookUp(const std::string &host); // on a thread of its own
   void answered(const std::string &name, std::optional<std::string> address);
 
   asio::io_context &io_;
