@@ -28,10 +28,10 @@ std::chrono::milliseconds spreadDelay(std::size_t index, std::size_t count,
 } // namespace
 
 Bridge::Bridge(asio::io_context &io, const BridgeConfig &config, std::string version, LogLine log,
-               BridgeTimings timings)
+               BridgeTimings timings, ResolveName resolve)
     : io_(io), topics_(config.broker.topicPrefix, config.broker.discoveryPrefix),
       version_(std::move(version)), log_(std::move(log)), timings_(timings), broker_(config.broker),
-      republishTimer_(io) {
+      lookup_(io, std::move(resolve)), republishTimer_(io) {
   std::size_t index = 0;
   for (const auto &[name, settings] : config.modules) {
     const auto at = modules_.try_emplace(name).first;
@@ -56,13 +56,15 @@ void Bridge::startPolling(const std::string &name, Module &module,
       io_, module.settings, delay,
       [this, &name, &module](device::CommandOutcome outcome, const device::ReplyLines &lines) {
         onPoll(name, module, outcome, lines);
-      });
+      },
+      lookup_);
 }
 
 void Bridge::reload(const BridgeConfig &config) {
   if (!(config.broker == broker_)) {
     log_("the mqtt block changed: it takes effect at the next start");
   }
+  lookup_.forgetAll();
   for (auto at = modules_.begin(); at != modules_.end();) {
     if (config.modules.contains(at->first)) {
       ++at;

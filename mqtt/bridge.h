@@ -4,6 +4,7 @@
 #include "mqtt/bridge_config.h"
 #include "mqtt/broker_link.h"
 #include "mqtt/discovery_messages.h"
+#include "mqtt/host_lookup.h"
 #include "mqtt/module_poller.h"
 #include "mqtt/topic_names.h"
 
@@ -31,13 +32,14 @@ struct BridgeTimings {
 class Bridge {
 public:
   Bridge(asio::io_context &io, const BridgeConfig &config, std::string version, LogLine log,
-         BridgeTimings timings = {});
+         BridgeTimings timings = {}, ResolveName resolve = systemResolve);
   ~Bridge();
   Bridge(const Bridge &) = delete;
   Bridge &operator=(const Bridge &) = delete;
 
   // Takes the modules of a configuration loaded again: a removed module's topics are cleared,
-  // an added one is polled and announced. The broker settings stay those of the start.
+  // an added one is polled and announced, and every module's name is looked up again. The broker
+  // settings stay those of the start.
   void reload(const BridgeConfig &config);
   // Stops polling, publishes the bridge offline and ends the session.
   void stop();
@@ -71,6 +73,7 @@ private:
   const LogLine log_;
   const BridgeTimings timings_;
   const BrokerSettings broker_; // as the session was started with
+  HostLookup lookup_;           // before the modules, whose pollers ask it
   std::map<std::string, Module, std::less<>> modules_;
   std::set<std::string, std::less<>> toClear_; // removed while the broker was away
   std::deque<std::string> republishQueue_;

@@ -3,6 +3,8 @@
 #include "module-config/config_files.h"
 #include "module-config/duration_text.h"
 #include "mqtt/broker_url.h"
+#include "mqtt/client_id.h"
+#include "mqtt/tls_context.h"
 #include "mqtt/topic_names.h"
 
 #include <algorithm>
@@ -70,6 +72,10 @@ KeyTable<MqttKeys> mqttKeys() {
   KeyTable<MqttKeys> keys{
       {"broker", "mqtt://HOST:PORT or mqtts://HOST:PORT", false,
        [](const KeyValue &value, MqttKeys &keys) {
+         if (mayCarryUserInfo(value.text())) {
+           value.fail("must not carry a user name or password: give them as username and "
+                      "password_file");
+         }
          const auto url = parseBrokerUrl(value.text());
          if (!url) {
            value.refuse();
@@ -132,19 +138,29 @@ void takeFiles(MqttKeys &keys, const Place &place, const fs::path &directory) {
   if (keys.certFile.empty() != keys.keyFile.empty()) {
     place.fail("cert_file and key_file go together; give both or neither");
   }
+  if (keys.broker.tls) {
+    try {
+      const TlsContext files(keys.broker); // as the session will load them
+    } catch (const TlsFileError &error) {
+      place.fail(error.what());
+    }
+  }
 }
 
 BrokerSettings readMqtt(const KeyValue &block, const fs::path &path, const std::string &hostName,
                         const module_config::EnvironmentLookup &environment,
                         std::vector<std::string> &warnings) {
   MqttKeys keys;
-  keys.broker.clientId = "qx40-mqtt-" + hostName;
   const YAML::Node &node = block.node();
   if (node.IsNull()) {
+    keys.broker.clientId = defaultClientId(hostName, keys.broker.topicPrefix);
     return keys.broker; // "mqtt:" alone: every default
   }
   const Place place = block.inside();
   module_config::readKeys(mqttKeys(), node, place, keys);
+  if (keys.broker.clientId.empty()) {
+    keys.broker.clientId = defaultClientId(hostName, keys.broker.topicPrefix);
+  }
   takeFiles(keys, place, path.parent_path());
   keys.broker.password = module_config::readPassword(
       keys.password, place, "the broker",
@@ -195,7 +211,7 @@ LoadedBridgeConfig loadBridgeConfig(const fs::path &file, const std::string &hos
          config.broker = readMqtt(value, file, hostName, environment, loaded.warnings);
        }},
   };
-  loaded.config.broker.clientId = "qx40-mqtt-" + hostName;
+  loaded.config.broker.clientId = defaultClientId(hostName, loaded.config.broker.topicPrefix);
   module_config::readKeys(keys, root, place, loaded.config);
   return loaded;
 }

@@ -4,6 +4,7 @@
 #include <asio/post.hpp>
 #include <cerrno>
 #include <mosquitto.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
@@ -15,17 +16,14 @@ namespace mqtt {
 namespace {
 
 constexpr std::chrono::seconds kKeepAliveCheck{1}; // keep-alive pings are sent from here
-constexpr std::chrono::seconds kClosingWait{2};
+// With the stop's other steps, well within the 2 s that a service's stop may take.
+constexpr std::chrono::milliseconds kClosingWait{1000};
 constexpr long kUnfinishedLimit = 200;
 
 void check(int result, std::string_view what) {
   if (result != MOSQ_ERR_SUCCESS) {
     throw std::runtime_error(std::string(what) + ": " + mosquitto_strerror(result));
   }
-}
-
-const char *orNull(const std::string &text) {
-  return text.empty() ? nullptr : text.c_str();
 }
 
 } // namespace
@@ -58,14 +56,10 @@ BrokerLink::BrokerLink(asio::io_context &io, const BrokerSettings &settings, std
     }
     check(mosquitto_will_set(client_, willTopic.c_str(), 7, "offline", 1, true), "will");
     if (settings_.tls) {
-      if (settings_.caFile.empty()) {
-        check(mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1), "system authorities");
-      } else {
-        check(mosquitto_tls_set(client_, settings_.caFile.c_str(), nullptr,
-                                orNull(settings_.certFile), orNull(settings_.keyFile), nullptr),
-              "TLS files");
-      }
-      check(mosquitto_tls_insecure_set(client_, false), "TLS name check");
+      // Taken as it is for every connection: libmosquitto adds nothing to it.
+      tls_ = std::make_unique<TlsContext>(settings_);
+      check(mosquitto_int_option(client_, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0), "TLS context");
+      check(mosquitto_void_option(client_, MOSQ_OPT_SSL_CTX, tls_->native()), "TLS context");
     }
   } catch (...) {
     mosquitto_destroy(client_);
@@ -80,15 +74,13 @@ BrokerLink::BrokerLink(asio::io_context &io, const BrokerSettings &settings, std
 
 BrokerLink::~BrokerLink() {
   {
-    std::unique_lock lock(mutex_);
-    // After close(), the thread ends once the last message and the disconnect are written.
-    wake_.wait_for(lock, kClosingWait, [this] { return finished_ || !closing_; });
+    // close() has written what it could: nothing more is waited for.
+    const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   if (driving_) { // the io_context has stopped with the session on it
     endSession(MOSQ_ERR_SUCCESS, 0);
   }
-  mosquitto_disconnect(client_);
   wake_.notify_all();
   thread_.join();
   mosquitto_destroy(client_);
@@ -96,8 +88,14 @@ BrokerLink::~BrokerLink() {
 }
 
 void BrokerLink::publish(const std::string &topic, std::string_view payload, int qos, bool retain) {
-  if (driving_ && (unfinished_ >= kUnfinishedLimit || !held_.empty())) {
-    held_.push_back({topic, std::string(payload), qos, retain});
+  if (!driving_) {
+    return; // never into libmosquitto's own queue, which nothing bounds
+  }
+  if (unfinished_ >= kUnfinishedLimit || !held_.empty()) {
+    const auto [at, added] = held_.insert_or_assign(topic, Held{std::string(payload), qos, retain});
+    if (added) {
+      heldOrder_.push_back(topic);
+    }
     return;
   }
   send(topic, payload, qos, retain);
@@ -113,10 +111,15 @@ void BrokerLink::send(const std::string &topic, std::string_view payload, int qo
 void BrokerLink::onPublished(struct mosquitto *, void *self, int) {
   auto &link = *static_cast<BrokerLink *>(self);
   link.unfinished_ = std::max(link.unfinished_ - 1, 0L);
-  while (link.unfinished_ < kUnfinishedLimit && !link.held_.empty()) {
-    const Held &next = link.held_.front();
-    link.send(next.topic, next.payload, next.qos, next.retain);
-    link.held_.pop_front();
+  link.sendHeld();
+}
+
+void BrokerLink::sendHeld() {
+  while (unfinished_ < kUnfinishedLimit && !heldOrder_.empty()) {
+    const auto at = held_.find(heldOrder_.front());
+    send(at->first, at->second.payload, at->second.qos, at->second.retain);
+    held_.erase(at);
+    heldOrder_.pop_front();
   }
 }
 
@@ -124,6 +127,10 @@ void BrokerLink::close(const std::string &topic, std::string_view payload) {
   {
     const std::lock_guard lock(mutex_);
     closing_ = true;
+  }
+  if (!driving_ || !sessionUp_) {
+    wake_.notify_all();
+    return; // nothing to say to a broker that has not accepted the session
   }
   send(topic, payload, 1, true); // past what is held back: the session ends here
   mosquitto_disconnect(client_);
@@ -166,9 +173,16 @@ void BrokerLink::runSessions() {
       // Whatever libmosquitto still holds is left to it: the next session republishes all.
       if (std::exchange(sessionUp_, false)) {
         asio::post(io_, events_.disconnected);
-        wait = backoff_.first;
+        const auto hint =
+            takeover_.lost(std::chrono::steady_clock::now() - upSince_, settings_.clientId);
+        if (!takeover_.lastWasShort()) {
+          wait = backoff_.first;
+        }
         if (!ending()) {
           report("lost the broker at " + where() + ": " + reason(result, error));
+          if (hint) {
+            report(*hint);
+          }
         }
       } else if (!ending()) {
         report("cannot connect to the broker at " + where() + ": " + reason(result, error));
@@ -217,20 +231,26 @@ void BrokerLink::attach() {
 // Reads until the socket holds nothing more, then waits for more: the reactor reports only new
 // data, never what is already there.
 void BrokerLink::readAll() {
-  int readable = 0;
   do {
     const int result = mosquitto_loop_read(client_, 1);
     if (!stillUp(result, errno)) {
       return;
     }
     flush(); // what the packets read asked for: subscriptions, acknowledgements
-    if (!driving_ || ::ioctl(socket_.native_handle(), FIONREAD, &readable) != 0) {
-      readable = 0;
-    }
-  } while (driving_ && readable > 0);
+  } while (driving_ && moreToRead());
   if (driving_) {
     waitToRead();
   }
+}
+
+bool BrokerLink::moreToRead() {
+  int readable = 0;
+  if (::ioctl(socket_.native_handle(), FIONREAD, &readable) == 0 && readable > 0) {
+    return true;
+  }
+  // Records that the TLS layer has taken from the socket but not yet handed on.
+  const auto *tls = static_cast<const SSL *>(mosquitto_ssl_get(client_));
+  return tls != nullptr && SSL_has_pending(tls) == 1;
 }
 
 void BrokerLink::waitToRead() {
@@ -292,6 +312,7 @@ bool BrokerLink::stillUp(int result, int error) {
 void BrokerLink::endSession(int result, int error) {
   driving_ = false;
   held_.clear(); // the next session publishes everything again
+  heldOrder_.clear();
   unfinished_ = 0;
   waitingToWrite_ = false;
   keepAliveTimer_.cancel();
@@ -308,6 +329,19 @@ std::string BrokerLink::where() const {
 }
 
 std::string BrokerLink::reason(int result, int error) const {
+  if (tls_ && !sessionUp_) {
+    if (std::string refusal = tls_->takeRefusal(); !refusal.empty()) {
+      return refusal;
+    }
+    if (std::string refusal = handshakeRefusal(lastError_, !settings_.certFile.empty());
+        !refusal.empty()) {
+      return refusal;
+    }
+  }
+  if (!sessionUp_ && result == MOSQ_ERR_KEEPALIVE) {
+    return "no answer within the keepalive of " + std::to_string(settings_.keepalive.count()) +
+           " s";
+  }
   if (result == MOSQ_ERR_ERRNO) {
     return std::system_category().message(error);
   }
@@ -326,8 +360,12 @@ bool BrokerLink::connectOnce() {
   // libmosquitto formats a line for every packet while a log callback is set: only until the
   // broker accepts the session, for the reason of a failed handshake.
   mosquitto_log_callback_set(client_, onLog);
-  const int result = mosquitto_connect(client_, settings_.host.c_str(), settings_.port,
-                                       static_cast<int>(settings_.keepalive.count()));
+  if (tls_) {
+    tls_->takeRefusal(); // from an earlier attempt
+  }
+  // Only the name lookup blocks: the connection itself is made on the io_context.
+  const int result = mosquitto_connect_async(client_, settings_.host.c_str(), settings_.port,
+                                             static_cast<int>(settings_.keepalive.count()));
   const int error = errno;
   if (result != MOSQ_ERR_SUCCESS) {
     report("cannot connect to the broker at " + where() + ": " + reason(result, error));
@@ -355,6 +393,7 @@ void BrokerLink::onConnect(struct mosquitto *, void *self, int result) {
     return;
   }
   link.sessionUp_ = true;
+  link.upSince_ = std::chrono::steady_clock::now();
   mosquitto_log_callback_set(link.client_, nullptr);
   link.report("connected to the broker at " + link.where());
   for (const std::string &topic : link.subscriptions_) {

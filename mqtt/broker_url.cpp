@@ -71,4 +71,9 @@ std::optional<BrokerUrl> parseBrokerUrl(std::string_view url) {
   return broker;
 }
 
+bool mayCarryUserInfo(std::string_view url) {
+  // A broker's URL has no path or query, so any '@' is the end of user info.
+  return url.find('@') != std::string_view::npos;
+}
+
 } // namespace mqtt

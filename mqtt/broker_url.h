@@ -16,4 +16,8 @@ struct BrokerUrl {
 // address or a bracketed IPv6 one; nothing for any other text, or one with a path or user info.
 std::optional<BrokerUrl> parseBrokerUrl(std::string_view url);
 
+// Whether the text may hold a user name or password ("user:secret@host"): such a text is refused
+// without being repeated anywhere.
+bool mayCarryUserInfo(std::string_view url);
+
 } // namespace mqtt

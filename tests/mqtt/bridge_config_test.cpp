@@ -1,6 +1,8 @@
 // The configuration of qx40-mqtt: what loads, and one line naming file, module and key for
 // what does not.
 #include "bridge_process.h"
+#include "broker_process.h"
+#include "child_output.h"
 #include "mqtt/bridge_config.h"
 #include "scratch_dir.h"
 #include "sim_process.h"
@@ -21,7 +23,7 @@ std::optional<std::string> environment(const std::string &name) {
 TEST(BridgeConfig, DefaultsAndEveryKeyOfTheMqttBlock) {
   const testsupport::ScratchDir dir;
   dir.write("broker.pw", "s3cret\nignored\n");
-  dir.write("ca.crt", "x");
+  dir.write("ca.crt", testsupport::fileBytes(mqtt_test::testCertificates().authority));
   const auto file = dir.write("bridge.yml", R"(modules:
   boiler-room: {address: 192.0.2.40, password_env: PW}
   Pump_2: {address: 192.0.2.41, port: 9697, password_env: PW, interval: 2s, timeout: 1500ms}
@@ -89,7 +91,6 @@ TEST(BridgeConfig, EachFaultIsOneLineNamingFileModuleAndKey) {
       {module + "mqtt:\n  brokr: mqtt://h\n", "mqtt: unknown key 'brokr'"},
       {module + "mqtt:\n  broker: http://h:1\n", "mqtt: broker 'http://h:1'"},
       {module + "mqtt:\n  broker: mqtt://h:0\n", "mqtt: broker 'mqtt://h:0'"},
-      {module + "mqtt:\n  broker: mqtt://u@h\n", "mqtt: broker 'mqtt://u@h'"},
       {module + "mqtt:\n  keepalive: 2s\n", "mqtt: keepalive '2s'"},
       {module + "mqtt:\n  topic_prefix: a/#\n", "mqtt: topic_prefix 'a/#'"},
       {module + "mqtt:\n  discovery_prefix: ''\n", "mqtt: discovery_prefix"},

@@ -4,6 +4,7 @@
 #include "child_output.h"
 #include "current_environment.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 
@@ -15,8 +16,14 @@ std::filesystem::path newLogFile(const testsupport::ScratchDir &dir) {
   return dir.path() / ("bridge-" + std::to_string(++started) + ".log");
 }
 
+// The test's own environment, with `environment` over it.
 std::vector<std::string> withModulePassword(std::vector<std::string> environment) {
   std::vector<std::string> result = testsupport::currentEnvironment();
+  std::erase_if(result, [&](const std::string &entry) {
+    return std::ranges::any_of(environment, [&](const std::string &given) {
+      return entry.substr(0, entry.find('=') + 1) == given.substr(0, given.find('=') + 1);
+    });
+  });
   result.push_back(std::string(kPasswordVariable) + "=pelto");
   result.insert(result.end(), environment.begin(), environment.end());
   return result;

@@ -4,6 +4,7 @@
 #include "sim_process.h"
 #include "waits.h"
 
+#include <csignal>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -28,7 +29,7 @@ void run(const std::string &program, const std::vector<std::string> &arguments,
 TestCertificates makeCertificates(const testsupport::ScratchDir &scratch) {
   const std::filesystem::path &dir = scratch.path();
   TestCertificates made{dir / "authority.crt", dir / "other-authority.crt", dir / "broker.crt",
-                        dir / "broker.key"};
+                        dir / "broker.key",    dir / "client.crt",          dir / "client.key"};
   const std::vector<std::string> key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                                      "-nodes"};
   const auto request = [&](std::vector<std::string> arguments) {
@@ -46,6 +47,13 @@ TestCertificates makeCertificates(const testsupport::ScratchDir &scratch) {
       {"x509", "-req", "-in", (dir / "broker.csr").string(), "-CA", made.authority.string(),
        "-CAkey", (dir / "authority.key").string(), "-CAcreateserial", "-out",
        made.brokerCertificate.string(), "-days", "2", "-extfile", names.string()},
+      dir);
+  request({"req", "-keyout", made.clientKey.string(), "-out", (dir / "client.csr").string(),
+           "-subj", "/CN=qx40-mqtt"});
+  run("/usr/bin/openssl",
+      {"x509", "-req", "-in", (dir / "client.csr").string(), "-CA", made.authority.string(),
+       "-CAkey", (dir / "authority.key").string(), "-CAcreateserial", "-out",
+       made.clientCertificate.string(), "-days", "2"},
       dir);
   return made;
 }
@@ -95,11 +103,14 @@ BrokerProcess::BrokerProcess(BrokerOptions options)
   config += "listener " + std::to_string(port_) + " 127.0.0.1\n";
   if (options.tls) {
     const TestCertificates &certificates = testCertificates();
-    tlsPort_ = freePort();
+    tlsPort_ = options.tlsPort != 0 ? options.tlsPort : freePort();
     config += "listener " + std::to_string(tlsPort_) + " 127.0.0.1\ncafile " +
               certificates.authority.string() + "\ncertfile " +
               certificates.brokerCertificate.string() + "\nkeyfile " +
               certificates.brokerKey.string() + "\n";
+    if (options.clientCertificates) {
+      config += "require_certificate true\n";
+    }
   }
   dir_.write("mosquitto.conf", config);
   child_ = std::make_unique<testsupport::ChildProcess>(
@@ -113,7 +124,16 @@ BrokerProcess::BrokerProcess(BrokerOptions options)
 }
 
 void BrokerProcess::stop() {
+  resume(); // a paused broker would not heed the stop
   child_->stop(testsupport::kProcessWait);
+}
+
+void BrokerProcess::pause() {
+  ::kill(child_->pid(), SIGSTOP);
+}
+
+void BrokerProcess::resume() {
+  ::kill(child_->pid(), SIGCONT);
 }
 
 std::string BrokerProcess::log() const {

@@ -15,16 +15,20 @@ inline constexpr std::string_view kBrokerUser = "bridge";
 inline constexpr std::string_view kBrokerPassword = "broker-secret";
 
 // Certificates made with openssl for a test: an authority, and the broker's certificate for the
-// name "localhost" signed by it; and a second authority that signed nothing of the broker's.
+// name "localhost" and a client's, both signed by it; and a second authority that signed nothing
+// of the broker's.
 struct TestCertificates {
-  std::filesystem::path authority, otherAuthority, brokerCertificate, brokerKey;
+  std::filesystem::path authority, otherAuthority, brokerCertificate, brokerKey, clientCertificate,
+      clientKey;
 };
 const TestCertificates &testCertificates();
 
 struct BrokerOptions {
-  bool passwords = false;  // anonymous clients refused; kBrokerUser with kBrokerPassword only
-  bool tls = false;        // a second listener, TLS with the test's certificates
-  unsigned short port = 0; // 0: a free one
+  bool passwords = false; // anonymous clients refused; kBrokerUser with kBrokerPassword only
+  bool tls = false;       // a second listener, TLS with the test's certificates
+  bool clientCertificates = false; // the TLS listener wants one signed by the test's authority
+  unsigned short port = 0;         // 0: a free one
+  unsigned short tlsPort = 0;      // 0: a free one
 };
 
 // Debian's mosquitto on loopback, with a configuration of its own and nothing kept on disk;
@@ -36,6 +40,9 @@ public:
   unsigned short port() const { return port_; }
   unsigned short tlsPort() const { return tlsPort_; }
   void stop();
+  // SIGSTOP and SIGCONT: a broker that reads and answers nothing meanwhile.
+  void pause();
+  void resume();
   std::string log() const;
   // True once `text` appears `times` times in the broker's log within `wait`.
   bool waitForLog(std::string_view text, int times, std::chrono::milliseconds wait) const;

@@ -1,9 +1,17 @@
 // The broker link when the broker is not what the configuration expects: each trouble is one
 // clear log line, the bridge keeps trying, and no password reaches the log.
+#include "child_output.h"
+#include "loopback_socket.h"
 #include "sim_process.h"
 #include "site_fixture.h"
 
+#include <arpa/inet.h>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sstream>
+#include <sys/socket.h>
 
 namespace mqtt_test {
 namespace {
@@ -58,7 +66,10 @@ TEST(BrokerTrouble, MqttsVerifiesTheBrokersAuthorityAndName) {
   {
     BridgeProcess wrongAuthority(dir,
                                  tlsConfig("other.yml", "localhost", certificates.otherAuthority));
-    ASSERT_TRUE(wrongAuthority.waitForLog("certificate verify failed", 1, kEventWait))
+    ASSERT_TRUE(wrongAuthority.waitForLog(
+        "the broker's certificate is signed by none of the authorities of ca_file " +
+            certificates.otherAuthority.string(),
+        1, kEventWait))
         << wrongAuthority.log();
     ASSERT_TRUE(broker.waitForLog("New connection from", 2, kEventWait)) << broker.log();
     EXPECT_EQ(occurrences(wrongAuthority.log(), "cannot connect"), 1) << wrongAuthority.log();
@@ -66,7 +77,9 @@ TEST(BrokerTrouble, MqttsVerifiesTheBrokersAuthorityAndName) {
   {
     // The certificate names localhost only.
     BridgeProcess wrongName(dir, tlsConfig("name.yml", "127.0.0.1", certificates.authority));
-    EXPECT_TRUE(wrongName.waitForLog("cannot connect", 1, kEventWait)) << wrongName.log();
+    EXPECT_TRUE(
+        wrongName.waitForLog("the broker's certificate does not name 127.0.0.1", 1, kEventWait))
+        << wrongName.log();
   }
   TopicWatcher watcher(broker.port(), {kBridgeAvailability});
   BridgeProcess bridge(dir, tlsConfig("right.yml", "localhost", certificates.authority));
@@ -91,6 +104,104 @@ TEST(BrokerTrouble, ABrokerDownAtTheStartIsOneLineAndTheBridgeConnectsWhenItCome
       << bridge.log();
   EXPECT_TRUE(watcher.waitUntil(atLeast(1, "qx40/m1/state"), kEventWait)) << bridge.log();
   EXPECT_EQ(occurrences(bridge.log(), "cannot connect to the broker"), 1) << bridge.log();
+}
+
+TEST(BrokerTrouble, ABrokerThatWantsAClientCertificateIsSaidSoAndTheCertificateConnects) {
+  const testsupport::ScratchDir dir;
+  const BrokerProcess broker({.tls = true, .clientCertificates = true});
+  testsupport::SimProcess sim(simArguments());
+  const TestCertificates &certificates = testCertificates();
+  const auto tlsConfig = [&](std::string_view file, const std::string &more) {
+    return dir.write(std::string(file),
+                     "modules:\n" + moduleEntry("m1", sim.port()) +
+                         "mqtt:\n  broker: mqtts://localhost:" + std::to_string(broker.tlsPort()) +
+                         "\n  ca_file: " + certificates.authority.string() + "\n" + more);
+  };
+  {
+    BridgeProcess without(dir, tlsConfig("without.yml", ""));
+    EXPECT_TRUE(without.waitForLog("the broker requires a client certificate", 1, kEventWait))
+        << without.log();
+  }
+  TopicWatcher watcher(broker.port(), {kBridgeAvailability});
+  BridgeProcess with(
+      dir, tlsConfig("with.yml", "  cert_file: " + certificates.clientCertificate.string() +
+                                     "\n  key_file: " + certificates.clientKey.string() + "\n"));
+  EXPECT_TRUE(watcher.waitUntil(atLeast(1, kBridgeAvailability, "online"), kEventWait))
+      << with.log();
+}
+
+// The system's authorities, which the test's are made through SSL_CERT_FILE.
+TEST(BrokerTrouble, MqttsWithTheSystemsAuthoritiesConnectsAgainAfterTheBrokerRestarts) {
+  const testsupport::ScratchDir dir;
+  auto broker = std::make_unique<BrokerProcess>(BrokerOptions{.tls = true});
+  const unsigned short port = broker->port();
+  const unsigned short tlsPort = broker->tlsPort();
+  testsupport::SimProcess sim(simArguments());
+  const auto config =
+      dir.write("bridge.yml", "modules:\n" + moduleEntry("m1", sim.port()) +
+                                  "mqtt:\n  broker: mqtts://localhost:" + std::to_string(tlsPort) +
+                                  "\n  keepalive: 5s\n");
+  BridgeProcess bridge(dir, config, {"SSL_CERT_FILE=" + testCertificates().authority.string()});
+  ASSERT_TRUE(bridge.waitForLog("connected to the broker", 1, kEventWait)) << bridge.log();
+  broker->stop();
+  ASSERT_TRUE(bridge.waitForLog("lost the broker", 1, kEventWait)) << bridge.log();
+  broker.reset();
+  broker =
+      std::make_unique<BrokerProcess>(BrokerOptions{.tls = true, .port = port, .tlsPort = tlsPort});
+  EXPECT_TRUE(bridge.waitForLog("connected to the broker", 2, kEventWait)) << bridge.log();
+}
+
+// Connections to `port` that wait for the other side's answer to their first packet.
+int connectionsWaitingFor(unsigned short port) {
+  char remote[8];
+  std::snprintf(remote, sizeof remote, ":%04X", port);
+  int count = 0;
+  std::istringstream table(testsupport::fileBytes("/proc/net/tcp"));
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string slot, local, peer, state;
+    fields >> slot >> local >> peer >> state;
+    count += peer.ends_with(remote) && state == "02" ? 1 : 0; // SYN_SENT
+  }
+  return count;
+}
+
+TEST(BrokerTrouble, ABrokerThatDropsConnectionAttemptsHoldsUpNeitherPollsNorTheStop) {
+  // A listener whose backlog is full: the system drops every further connection attempt.
+  const testsupport::LoopbackSocket broker = testsupport::bindLoopback();
+  ASSERT_EQ(::listen(broker.socket.get(), 0), 0);
+  const testsupport::LoopbackSocket filler = testsupport::bindLoopback();
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(broker.port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(filler.socket.get(), reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+  const int waitingBefore = connectionsWaitingFor(broker.port);
+
+  const testsupport::ScratchDir dir;
+  testsupport::SimProcess sim(simArguments());
+  BridgeProcess bridge(
+      dir, writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port()), broker.port));
+  ASSERT_TRUE(
+      eventually([&] { return connectionsWaitingFor(broker.port) > waitingBefore; }, kEventWait));
+  EXPECT_TRUE(bridge.waitForLog("module m1: online", 1, kEventWait)) << bridge.log();
+  EXPECT_EQ(bridge.stop(), 0) << bridge.log();
+}
+
+TEST(BrokerTrouble, TwoBridgesWithOneClientIdAreToldSo) {
+  const testsupport::ScratchDir dir;
+  const BrokerProcess broker;
+  testsupport::SimProcess sim(simArguments());
+  const auto site = [&](std::string_view prefix) {
+    return writeBridgeConfig(dir, std::string(prefix) + ".yml", moduleEntry("m1", sim.port()),
+                             broker.port(), "  topic_prefix: " + std::string(prefix) + "\n");
+  };
+  BridgeProcess first(dir, site("siteA"));
+  ASSERT_TRUE(first.waitForLog("connected to the broker", 1, kEventWait)) << first.log();
+  BridgeProcess second(dir, site("siteB"));
+  EXPECT_TRUE(first.waitForLog("another client probably uses the same client_id 'qx40-mqtt-test'",
+                               1, kEventWait))
+      << first.log();
 }
 
 } // namespace
