@@ -12,7 +12,7 @@ if [ "${1:-}" = "--run" ]; then
   # build/release's tests in place.
   lists=("$root/tools/packages/run.txt")
   configure=(cmake --preset release -B "$root/build/run" -DQX40_BUILD_TESTS=OFF \
-             -DQX40_BUILD_READER=OFF -DQX40_BUILD_EXPORTER=OFF)
+             -DQX40_BUILD_READER=OFF -DQX40_BUILD_EXPORTER=OFF -DQX40_BUILD_MQTT=OFF)
   build=(cmake --build "$root/build/run")
 else
   preset="${1:-release}"
