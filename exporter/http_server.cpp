@@ -280,7 +280,7 @@ struct HttpServer::Callbacks {
   }
 };
 
-HttpServer::HttpServer(ListeningSocket &socket, HttpService &service, LogLine log,
+HttpServer::HttpServer(ListeningSocket &socket, HttpService &service, process::LogLine log,
                        ServerLimits limits, WebConfigSource *web)
     : service_(service), web_(web), log_(std::move(log)), limits_(limits),
       libraryLog_(log_, "libmicrohttpd", 5), internalError_(Callbacks::newInternalError()),
