@@ -3,6 +3,7 @@
 #include "refusing_port.h"
 #include "running_exporter.h"
 #include "scripted_server.h"
+#include "substrings.h"
 #include "waits.h"
 
 #include <condition_variable>
@@ -35,10 +36,7 @@ std::string modules(std::initializer_list<std::string> entries) {
   return yaml;
 }
 
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
+using testsupport::contains;
 using testsupport::kLongWait;
 
 // A gate the module waits at before it answers, shared by the script and the test.

@@ -3,6 +3,8 @@
 #include "broker_process.h"
 #include "child_output.h"
 #include "current_environment.h"
+#include "eventually.h"
+#include "substrings.h"
 
 #include <atomic>
 #include <csignal>
@@ -52,7 +54,8 @@ std::string BridgeProcess::log() const {
 
 bool BridgeProcess::waitForLog(std::string_view text, int times,
                                std::chrono::milliseconds wait) const {
-  return eventually([&] { return occurrences(log(), text) >= times; }, wait);
+  return testsupport::eventually([&] { return testsupport::occurrences(log(), text) >= times; },
+                                 wait);
 }
 
 } // namespace mqtt_test

@@ -1,21 +1,17 @@
 #include "broker_process.h"
 
+#include "eventually.h"
 #include "loopback_socket.h"
-#include "sim_process.h"
+#include "run_to_end.h"
+#include "substrings.h"
 #include "waits.h"
 
-#include <functional>
 #include <stdexcept>
-#include <thread>
 
 namespace mqtt_test {
 namespace {
 
 using namespace std::chrono_literals;
-
-unsigned short freePort() {
-  return testsupport::bindLoopback().port; // released again at once; mosquitto binds it itself
-}
 
 void run(const std::string &program, const std::vector<std::string> &arguments,
          const std::filesystem::path &dir) {
@@ -58,28 +54,9 @@ const TestCertificates &testCertificates() {
   return made;
 }
 
-int occurrences(std::string_view haystack, std::string_view text) {
-  int count = 0;
-  for (std::size_t at = haystack.find(text); at != std::string_view::npos;
-       at = haystack.find(text, at + text.size())) {
-    ++count;
-  }
-  return count;
-}
-
-bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds wait) {
-  const auto end = std::chrono::steady_clock::now() + wait;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) {
-      return condition();
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 BrokerProcess::BrokerProcess(BrokerOptions options)
-    : port_(options.port != 0 ? options.port : freePort()) {
+    // Free ports for mosquitto to bind itself.
+    : port_(options.port != 0 ? options.port : testsupport::freePort()) {
   std::string config = "user root\npersistence false\nlog_dest stderr\n"
                        "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
                        "per_listener_settings false\n";
@@ -95,7 +72,7 @@ BrokerProcess::BrokerProcess(BrokerOptions options)
   config += "listener " + std::to_string(port_) + " 127.0.0.1\n";
   if (options.tls) {
     const TestCertificates &certificates = testCertificates();
-    tlsPort_ = freePort();
+    tlsPort_ = testsupport::freePort();
     config += "listener " + std::to_string(tlsPort_) + " 127.0.0.1\ncafile " +
               certificates.authority.string() + "\ncertfile " +
               certificates.brokerCertificate.string() + "\nkeyfile " +
@@ -122,7 +99,8 @@ std::string BrokerProcess::log() const {
 
 bool BrokerProcess::waitForLog(std::string_view text, int times,
                                std::chrono::milliseconds wait) const {
-  return eventually([&] { return occurrences(log(), text) >= times; }, wait);
+  return testsupport::eventually([&] { return testsupport::occurrences(log(), text) >= times; },
+                                 wait);
 }
 
 } // namespace mqtt_test

@@ -47,10 +47,4 @@ private:
   std::unique_ptr<testsupport::ChildProcess> child_;
 };
 
-// How often `text` appears in `haystack`.
-int occurrences(std::string_view haystack, std::string_view text);
-
-// Until `condition` holds or `wait` ends, looking again every few milliseconds; its last value.
-bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds wait);
-
 } // namespace mqtt_test

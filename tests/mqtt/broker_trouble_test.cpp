@@ -2,6 +2,7 @@
 // clear log line, the bridge keeps trying, and no password reaches the log.
 #include "sim_process.h"
 #include "site_fixture.h"
+#include "substrings.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST(BrokerTrouble, AWrongPasswordIsOneLineAndRetriesAndTheRightOneConnects) {
     BridgeProcess bridge(dir, config, {"BROKER_PASSWORD=wrong-secret"});
     ASSERT_TRUE(broker.waitForLog("not authorised", 2, kEventWait)) << broker.log();
     EXPECT_TRUE(bridge.waitForLog("refused", 1, kEventWait)) << bridge.log();
-    EXPECT_EQ(occurrences(bridge.log(), "refused"), 1) << bridge.log();
+    EXPECT_EQ(testsupport::occurrences(bridge.log(), "refused"), 1) << bridge.log();
     EXPECT_EQ(bridge.log().find("wrong-secret"), std::string::npos) << bridge.log();
   }
   TopicWatcher watcher(broker.port(), {kBridgeAvailability}, kLogin);
@@ -61,7 +62,8 @@ TEST(BrokerTrouble, MqttsVerifiesTheBrokersAuthorityAndName) {
     ASSERT_TRUE(wrongAuthority.waitForLog("certificate verify failed", 1, kEventWait))
         << wrongAuthority.log();
     ASSERT_TRUE(broker.waitForLog("New connection from", 2, kEventWait)) << broker.log();
-    EXPECT_EQ(occurrences(wrongAuthority.log(), "cannot connect"), 1) << wrongAuthority.log();
+    EXPECT_EQ(testsupport::occurrences(wrongAuthority.log(), "cannot connect"), 1)
+        << wrongAuthority.log();
   }
   {
     // The certificate names localhost only.
@@ -90,7 +92,8 @@ TEST(BrokerTrouble, ABrokerDownAtTheStartIsOneLineAndTheBridgeConnectsWhenItCome
   EXPECT_TRUE(watcher.waitUntil(atLeast(1, kBridgeAvailability, "online"), kEventWait))
       << bridge.log();
   EXPECT_TRUE(watcher.waitUntil(atLeast(1, "qx40/m1/state"), kEventWait)) << bridge.log();
-  EXPECT_EQ(occurrences(bridge.log(), "cannot connect to the broker"), 1) << bridge.log();
+  EXPECT_EQ(testsupport::occurrences(bridge.log(), "cannot connect to the broker"), 1)
+      << bridge.log();
 }
 
 } // namespace
