@@ -78,14 +78,14 @@ std::vector<Case> cases() {
 
 class WebConfigFiles : public ::testing::TestWithParam<Case> {
 protected:
-  static void SetUpTestSuite() { certificates_ = new exporter_test::TestCertificates; }
+  static void SetUpTestSuite() { certificates_ = new testsupport::TestCertificates; }
   static void TearDownTestSuite() {
     delete certificates_;
     certificates_ = nullptr;
   }
-  static exporter_test::TestCertificates *certificates_;
+  static testsupport::TestCertificates *certificates_;
 };
-exporter_test::TestCertificates *WebConfigFiles::certificates_ = nullptr;
+testsupport::TestCertificates *WebConfigFiles::certificates_ = nullptr;
 
 TEST_P(WebConfigFiles, SameVerdictAsPromtool) {
   const Case &each = GetParam();

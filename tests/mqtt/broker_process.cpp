@@ -11,8 +11,6 @@
 namespace mqtt_test {
 namespace {
 
-using namespace std::chrono_literals;
-
 void run(const std::string &program, const std::vector<std::string> &arguments,
          const std::filesystem::path &dir) {
   const auto finished = testsupport::runToEnd(program, arguments, {}, "", dir);
@@ -21,36 +19,10 @@ void run(const std::string &program, const std::vector<std::string> &arguments,
   }
 }
 
-TestCertificates makeCertificates(const testsupport::ScratchDir &scratch) {
-  const std::filesystem::path &dir = scratch.path();
-  TestCertificates made{dir / "authority.crt", dir / "other-authority.crt", dir / "broker.crt",
-                        dir / "broker.key"};
-  const std::vector<std::string> key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                     "-nodes"};
-  const auto request = [&](std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin() + 1, key.begin(), key.end());
-    run("/usr/bin/openssl", arguments, dir);
-  };
-  request({"req", "-x509", "-keyout", (dir / "authority.key").string(), "-out",
-           made.authority.string(), "-days", "2", "-subj", "/CN=qx40 test authority"});
-  request({"req", "-x509", "-keyout", (dir / "other.key").string(), "-out",
-           made.otherAuthority.string(), "-days", "2", "-subj", "/CN=qx40 other authority"});
-  request({"req", "-keyout", made.brokerKey.string(), "-out", (dir / "broker.csr").string(),
-           "-subj", "/CN=localhost"});
-  const std::filesystem::path names = scratch.write("names.ext", "subjectAltName=DNS:localhost\n");
-  run("/usr/bin/openssl",
-      {"x509", "-req", "-in", (dir / "broker.csr").string(), "-CA", made.authority.string(),
-       "-CAkey", (dir / "authority.key").string(), "-CAcreateserial", "-out",
-       made.brokerCertificate.string(), "-days", "2", "-extfile", names.string()},
-      dir);
-  return made;
-}
-
 } // namespace
 
-const TestCertificates &testCertificates() {
-  static const testsupport::ScratchDir dir;
-  static const TestCertificates made = makeCertificates(dir);
+const testsupport::TestCertificates &testCertificates() {
+  static const testsupport::TestCertificates made("DNS:localhost");
   return made;
 }
 
@@ -71,12 +43,11 @@ BrokerProcess::BrokerProcess(BrokerOptions options)
   }
   config += "listener " + std::to_string(port_) + " 127.0.0.1\n";
   if (options.tls) {
-    const TestCertificates &certificates = testCertificates();
+    const testsupport::TestCertificates &certificates = testCertificates();
     tlsPort_ = testsupport::freePort();
     config += "listener " + std::to_string(tlsPort_) + " 127.0.0.1\ncafile " +
-              certificates.authority.string() + "\ncertfile " +
-              certificates.brokerCertificate.string() + "\nkeyfile " +
-              certificates.brokerKey.string() + "\n";
+              certificates.ca().string() + "\ncertfile " + certificates.serverCert().string() +
+              "\nkeyfile " + certificates.serverKey().string() + "\n";
   }
   dir_.write("mosquitto.conf", config);
   child_ = std::make_unique<testsupport::ChildProcess>(

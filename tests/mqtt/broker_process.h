@@ -2,6 +2,7 @@
 
 #include "child_process.h"
 #include "scratch_dir.h"
+#include "test_certificates.h"
 
 #include <chrono>
 #include <filesystem>
@@ -14,12 +15,9 @@ namespace mqtt_test {
 inline constexpr std::string_view kBrokerUser = "bridge";
 inline constexpr std::string_view kBrokerPassword = "broker-secret";
 
-// Certificates made with openssl for a test: an authority, and the broker's certificate for the
-// name "localhost" signed by it; and a second authority that signed nothing of the broker's.
-struct TestCertificates {
-  std::filesystem::path authority, otherAuthority, brokerCertificate, brokerKey;
-};
-const TestCertificates &testCertificates();
+// The broker's certificates, made once for the whole suite: its own for the name "localhost"
+// alone, signed by ca(); strangerCert() signed nothing of the broker's.
+const testsupport::TestCertificates &testCertificates();
 
 struct BrokerOptions {
   bool passwords = false;  // anonymous clients refused; kBrokerUser with kBrokerPassword only

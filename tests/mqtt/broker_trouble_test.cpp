@@ -45,7 +45,7 @@ TEST(BrokerTrouble, MqttsVerifiesTheBrokersAuthorityAndName) {
   const testsupport::ScratchDir dir;
   const BrokerProcess broker({.tls = true});
   testsupport::SimProcess sim(simArguments());
-  const TestCertificates &certificates = testCertificates();
+  const testsupport::TestCertificates &certificates = testCertificates();
   const std::string modules = moduleEntry("m1", sim.port());
   const auto mqtts = [&](std::string_view host, const std::filesystem::path &authority) {
     return "  broker: mqtts://" + std::string(host) + ":" + std::to_string(broker.tlsPort()) +
@@ -58,7 +58,7 @@ TEST(BrokerTrouble, MqttsVerifiesTheBrokersAuthorityAndName) {
   };
   {
     BridgeProcess wrongAuthority(dir,
-                                 tlsConfig("other.yml", "localhost", certificates.otherAuthority));
+                                 tlsConfig("other.yml", "localhost", certificates.strangerCert()));
     ASSERT_TRUE(wrongAuthority.waitForLog("certificate verify failed", 1, kEventWait))
         << wrongAuthority.log();
     ASSERT_TRUE(broker.waitForLog("New connection from", 2, kEventWait)) << broker.log();
@@ -67,11 +67,11 @@ TEST(BrokerTrouble, MqttsVerifiesTheBrokersAuthorityAndName) {
   }
   {
     // The certificate names localhost only.
-    BridgeProcess wrongName(dir, tlsConfig("name.yml", "127.0.0.1", certificates.authority));
+    BridgeProcess wrongName(dir, tlsConfig("name.yml", "127.0.0.1", certificates.ca()));
     EXPECT_TRUE(wrongName.waitForLog("cannot connect", 1, kEventWait)) << wrongName.log();
   }
   TopicWatcher watcher(broker.port(), {kBridgeAvailability});
-  BridgeProcess bridge(dir, tlsConfig("right.yml", "localhost", certificates.authority));
+  BridgeProcess bridge(dir, tlsConfig("right.yml", "localhost", certificates.ca()));
   EXPECT_TRUE(watcher.waitUntil(atLeast(1, kBridgeAvailability, "online"), kEventWait))
       << bridge.log();
 }
