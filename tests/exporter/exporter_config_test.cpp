@@ -30,17 +30,9 @@ std::optional<std::string> testEnvironment(const std::string &name) {
 
 class ConfigTest : public testing::Test {
 protected:
-  void SetUp() override {
-    // Readable by the owner only, as a password file should be.
-    const auto password = dir_.write("boiler.pw", "s3cret-line\r\nsecond line\n");
-    fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write);
-  }
+  void SetUp() override { dir_.writePrivate("boiler.pw", "s3cret-line\r\nsecond line\n"); }
 
-  fs::path write(const std::string &yaml) const {
-    const auto file = dir_.write("exporter.yml", yaml);
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    return file;
-  }
+  fs::path write(const std::string &yaml) const { return dir_.writePrivate("exporter.yml", yaml); }
 
   exporter::LoadedConfig load(const std::string &yaml) const {
     return exporter::loadConfig(write(yaml), testEnvironment);

@@ -38,10 +38,10 @@ public:
   WebExporter(const testsupport::TestCertificates &certificates, const std::string &web)
       : certificates_(certificates), webFile_(certificates.dir() / "web.yml") {
     writeWeb(web);
-    const auto config = dir_.write("exporter.yml", "modules: {plant: {address: 127.0.0.1, port: " +
-                                                       std::to_string(module_.port()) +
-                                                       ", password_env: QX40_TEST_PASSWORD}}\n");
-    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
+    const auto config =
+        dir_.writePrivate("exporter.yml", "modules: {plant: {address: 127.0.0.1, port: " +
+                                              std::to_string(module_.port()) +
+                                              ", password_env: QX40_TEST_PASSWORD}}\n");
     process_.emplace(dir_, config, environment(),
                      std::vector<std::string>{"--web.config.file=" + webFile_.string()});
   }

@@ -17,26 +17,17 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::optional<std::string> testEnvironment(const std::string &name) {
-  if (name == "BOILER_PW") {
-    return "from-the-environment";
-  }
-  return std::nullopt;
-}
-
-// A configuration file beside a password file readable by its owner alone.
+// A configuration file beside a password file readable by its owner alone, and an environment
+// that holds one password.
 class KeyTables : public testing::Test {
 protected:
-  void SetUp() override {
-    const auto password = dir_.write("boiler.pw", "s3cret-line\r\nsecond line\n");
-    fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write);
+  void SetUp() override { dir_.writePrivate("boiler.pw", "s3cret-line\r\nsecond line\n"); }
+
+  static std::optional<std::string> testEnvironment(const std::string &name) {
+    return name == "BOILER_PW" ? std::optional<std::string>("from-the-environment") : std::nullopt;
   }
 
-  fs::path write(const std::string &yaml) const {
-    const auto file = dir_.write("site.yml", yaml);
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    return file;
-  }
+  fs::path write(const std::string &yaml) const { return dir_.writePrivate("site.yml", yaml); }
 
   testsupport::ScratchDir dir_;
 };
