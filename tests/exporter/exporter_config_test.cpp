@@ -4,9 +4,9 @@
 #include "exporter/exporter_config.h"
 #include "exporter/probe_budget.h"
 #include "module-config/small_file.h"
+#include "run_to_end.h"
 #include "running_exporter.h"
 #include "scratch_dir.h"
-#include "sim_process.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

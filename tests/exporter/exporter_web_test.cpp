@@ -2,8 +2,8 @@
 // the TLS versions it speaks, client certificates, and certificates replaced on a reload.
 #include "current_environment.h"
 #include "exporter_process.h"
+#include "run_to_end.h"
 #include "scripted_server.h"
-#include "sim_process.h"
 #include "test_certificates.h"
 
 #include <filesystem>

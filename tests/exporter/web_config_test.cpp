@@ -2,7 +2,7 @@
 // promtool check web-config where both know the keys.
 #include "current_environment.h"
 #include "exporter/web_config_source.h"
-#include "sim_process.h"
+#include "run_to_end.h"
 #include "test_certificates.h"
 
 #include <fstream>

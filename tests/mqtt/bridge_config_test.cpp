@@ -2,8 +2,8 @@
 // what does not.
 #include "bridge_process.h"
 #include "mqtt/bridge_config.h"
+#include "run_to_end.h"
 #include "scratch_dir.h"
-#include "sim_process.h"
 
 #include <gtest/gtest.h>
 
