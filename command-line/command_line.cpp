@@ -125,6 +125,14 @@ void CommandLine::addStandardOptions() {
   app_.add_option("extra-operands", extraOperands_)->group("");
 }
 
+void CommandLine::addConfigFileOption(std::string &file, std::string_view contents,
+                                      std::string_view defaultFile) {
+  app_.add_option("--config.file", file,
+                  "the YAML file of " + std::string(contents) + "\n(default " +
+                      std::string(defaultFile) + ")")
+      ->type_name("PATH");
+}
+
 std::string CommandLine::help() {
   addStandardOptions();
   return app_.help();

@@ -48,6 +48,11 @@ public:
   // badValue(); values are converted in the order the options were added.
   CLI::App &app() { return app_; }
 
+  // --config.file PATH of a service that reads a YAML file: "the YAML file of `contents`", with
+  // the default on a line of its own.
+  void addConfigFileOption(std::string &file, std::string_view contents,
+                           std::string_view defaultFile);
+
   // Call once, after the program's options. The exit status to end with now (after help, version or
   // a usage error), or nothing when the program goes on with the options it was given.
   std::optional<int> parse(int argc, const char *const *argv, std::ostream &out, std::ostream &err);

@@ -1,6 +1,6 @@
 #include "device/endpoint_lookup.h"
 
-#include "device/ascii_text.h"
+#include "text/ascii_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,8 +11,8 @@ namespace {
 // Letters, digits and hyphens with at least one letter: anything else (" 80", "+80", "-1") is
 // kept from the resolver, which would read some of it as a number.
 bool looksLikeServiceName(const std::string &text) {
-  return std::ranges::any_of(text, isAsciiLetter) && std::ranges::all_of(text, [](char c) {
-           return isAsciiLetter(c) || isAsciiDigit(c) || c == '-';
+  return std::ranges::any_of(text, text::isAsciiLetter) && std::ranges::all_of(text, [](char c) {
+           return text::isAsciiLetter(c) || text::isAsciiDigit(c) || c == '-';
          });
 }
 
@@ -40,7 +40,7 @@ std::optional<std::uint16_t> portNumber(const std::string &text) {
     return std::nullopt;
   }
   // Digits are read here rather than by the resolver, which would wrap 70000 round to 4464.
-  if (std::ranges::all_of(text, isAsciiDigit)) {
+  if (std::ranges::all_of(text, text::isAsciiDigit)) {
     unsigned long value = 0;
     const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || value == 0 || value > 65535) {

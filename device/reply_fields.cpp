@@ -1,6 +1,6 @@
 #include "device/reply_fields.h"
 
-#include "device/ascii_text.h"
+#include "text/ascii_text.h"
 
 #include <charconv>
 #include <limits>
@@ -35,7 +35,7 @@ std::optional<std::uint64_t> wholeNumber(std::string_view text, int base) {
 } // namespace
 
 bool isStatusLine(std::string_view line) {
-  return equalsIgnoringCase(line.substr(0, 5), "HTTP/");
+  return text::equalsIgnoringCase(line.substr(0, 5), "HTTP/");
 }
 
 int statusCode(std::string_view statusLine) {
@@ -64,12 +64,12 @@ void BodyFraming::take(std::string_view header) {
   }
   const std::string_view name = header.substr(0, colon);
   const std::string_view value = trimmed(header.substr(colon + 1));
-  if (equalsIgnoringCase(name, "Content-Length")) {
+  if (text::equalsIgnoringCase(name, "Content-Length")) {
     if (const auto number = wholeNumber(value, 10)) {
       length = number;
     }
-  } else if (equalsIgnoringCase(name, "Transfer-Encoding") &&
-             containsIgnoringCase(value, "chunked")) {
+  } else if (text::equalsIgnoringCase(name, "Transfer-Encoding") &&
+             text::containsIgnoringCase(value, "chunked")) {
     chunked = true;
   }
 }

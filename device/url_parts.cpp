@@ -1,6 +1,6 @@
 #include "device/url_parts.h"
 
-#include "device/ascii_text.h"
+#include "text/ascii_text.h"
 
 namespace device {
 namespace {
@@ -55,10 +55,10 @@ std::string percentDecode(std::string_view text) {
   std::string decoded;
   decoded.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && asciiHexValue(text[i + 1]) >= 0 &&
-        asciiHexValue(text[i + 2]) >= 0) {
-      decoded.push_back(
-          static_cast<char>(asciiHexValue(text[i + 1]) * 16 + asciiHexValue(text[i + 2])));
+    if (text[i] == '%' && i + 2 < text.size() && text::asciiHexValue(text[i + 1]) >= 0 &&
+        text::asciiHexValue(text[i + 2]) >= 0) {
+      decoded.push_back(static_cast<char>(text::asciiHexValue(text[i + 1]) * 16 +
+                                          text::asciiHexValue(text[i + 2])));
       i += 2;
     } else {
       decoded.push_back(text[i]);

@@ -2,7 +2,8 @@
 
 namespace exporter {
 
-ConfigSource::ConfigSource(std::filesystem::path file, LogLine log, EnvironmentLookup environment)
+ConfigSource::ConfigSource(std::filesystem::path file, process::LogLine log,
+                           EnvironmentLookup environment)
     : file_(std::move(file)), log_(std::move(log)), environment_(std::move(environment)),
       current_(load()), state_{true, std::chrono::system_clock::now()} {}
 

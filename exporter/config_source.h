@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exporter/exporter_config.h"
-#include "exporter/log_line.h"
+#include "process/log_line.h"
 
 #include <chrono>
 #include <filesystem>
@@ -24,7 +24,7 @@ struct ReloadState {
 class ConfigSource {
 public:
   // Loads the file, logging its warnings; throws ConfigError.
-  ConfigSource(std::filesystem::path file, LogLine log,
+  ConfigSource(std::filesystem::path file, process::LogLine log,
                EnvironmentLookup environment = processEnvironment);
 
   std::shared_ptr<const ExporterConfig> current() const;
@@ -36,7 +36,7 @@ private:
   std::shared_ptr<const ExporterConfig> load();
 
   const std::filesystem::path file_;
-  const LogLine log_;
+  const process::LogLine log_;
   const EnvironmentLookup environment_;
   mutable std::mutex mutex_;
   std::shared_ptr<const ExporterConfig> current_;

@@ -41,7 +41,7 @@ std::string seconds(std::chrono::milliseconds duration) {
 } // namespace
 
 ConnectionGuard::ConnectionGuard(unsigned connections, std::chrono::milliseconds requestDeadline,
-                                 LogLine log, Count count)
+                                 process::LogLine log, Count count)
     : connections_(connections), deadline_(requestDeadline), log_(std::move(log)),
       count_(std::move(count)), watcher_([this] { watch(); }) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "exporter/log_line.h"
 #include "exporter/turned_away.h"
+#include "process/log_line.h"
 
 #include <array>
 #include <chrono>
@@ -25,8 +25,8 @@ namespace exporter {
 class ConnectionGuard {
 public:
   using Count = std::function<void(TurnedAway)>;
-  ConnectionGuard(unsigned connections, std::chrono::milliseconds requestDeadline, LogLine log,
-                  Count count);
+  ConnectionGuard(unsigned connections, std::chrono::milliseconds requestDeadline,
+                  process::LogLine log, Count count);
   ~ConnectionGuard();
   ConnectionGuard(const ConnectionGuard &) = delete;
   ConnectionGuard &operator=(const ConnectionGuard &) = delete;
@@ -57,7 +57,7 @@ private:
 
   const unsigned connections_;
   const std::chrono::milliseconds deadline_;
-  const LogLine log_;
+  const process::LogLine log_;
   const Count count_;
 
   std::mutex mutex_;

@@ -26,12 +26,9 @@ const char *const kFooter = R"(Endpoints (HEAD wherever GET is):
 std::unique_ptr<command_line::CommandLine> exporterCommandLine(ExporterOptions &options) {
   auto commandLine = std::make_unique<command_line::CommandLine>(
       "qx40-exporter", "[OPTION]...", kDescription, kFooter, qx40::kVersion);
+  commandLine->addConfigFileOption(options.configFile, "the modules and their password sources",
+                                   kDefaultConfigFile);
   auto &app = commandLine->app();
-  app.add_option("--config.file", options.configFile,
-                 "the YAML file of the modules and their password sources\n"
-                 "(default " +
-                     std::string(kDefaultConfigFile) + ")")
-      ->type_name("PATH");
   app.add_option("--web.listen-address", options.listenAddress,
                  "where to serve: HOST:PORT, [IPV6]:PORT, or :PORT for every interface\n"
                  "(default " +

@@ -1,7 +1,7 @@
 #include "exporter/http_server.h"
 
-#include "device/ascii_text.h"
 #include "exporter/record_push.h"
+#include "text/ascii_text.h"
 
 #include <array>
 #include <charconv>
@@ -26,7 +26,7 @@ std::vector<std::string_view> HttpRequest::arguments(std::string_view key) const
 
 std::optional<std::string_view> HttpRequest::header(std::string_view name) const {
   for (const auto &[each, value] : headers) {
-    if (device::equalsIgnoringCase(each, name)) {
+    if (text::equalsIgnoringCase(each, name)) {
       return value;
     }
   }
@@ -280,7 +280,7 @@ struct HttpServer::Callbacks {
   }
 };
 
-HttpServer::HttpServer(ListeningSocket &socket, HttpService &service, LogLine log,
+HttpServer::HttpServer(ListeningSocket &socket, HttpService &service, process::LogLine log,
                        ServerLimits limits, WebConfigSource *web)
     : service_(service), web_(web), log_(std::move(log)), limits_(limits),
       libraryLog_(log_, "libmicrohttpd", 5), internalError_(Callbacks::newInternalError()),

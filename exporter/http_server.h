@@ -2,10 +2,10 @@
 
 #include "exporter/connection_guard.h"
 #include "exporter/listen_address.h"
-#include "exporter/log_line.h"
 #include "exporter/throttled_log.h"
 #include "exporter/turned_away.h"
 #include "exporter/web_config_source.h"
+#include "process/log_line.h"
 
 #include <chrono>
 #include <cstddef>
@@ -82,8 +82,8 @@ public:
   // Serves `service` on `socket`, which it takes over; both outlive the server, as does `web`,
   // the web configuration (TLS, users, headers) when there is one. Throws std::runtime_error
   // when the server does not start.
-  HttpServer(ListeningSocket &socket, HttpService &service, LogLine log, ServerLimits limits = {},
-             WebConfigSource *web = nullptr);
+  HttpServer(ListeningSocket &socket, HttpService &service, process::LogLine log,
+             ServerLimits limits = {}, WebConfigSource *web = nullptr);
   ~HttpServer(); // tells the service, ends every connection and waits for its thread
   HttpServer(const HttpServer &) = delete;
   HttpServer &operator=(const HttpServer &) = delete;
@@ -93,7 +93,7 @@ private:
 
   HttpService &service_;
   WebConfigSource *web_;
-  LogLine log_;
+  process::LogLine log_;
   ServerLimits limits_;
   ThrottledLog libraryLog_; // libmicrohttpd's own lines, mostly about single connections
   MHD_Response *internalError_;

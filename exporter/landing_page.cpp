@@ -1,6 +1,6 @@
 #include "exporter/landing_page.h"
 
-#include "device/ascii_text.h"
+#include "text/ascii_text.h"
 #include "text/utf8_repair.h"
 
 #include <array>
@@ -40,7 +40,7 @@ std::string queryEncoded(std::string_view bytes) {
                                      '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
   std::string encoded;
   for (const char c : bytes) {
-    if (device::isAsciiLetter(c) || device::isAsciiDigit(c) || c == '-' || c == '.' || c == '_' ||
+    if (text::isAsciiLetter(c) || text::isAsciiDigit(c) || c == '-' || c == '.' || c == '_' ||
         c == '~') {
       encoded += c;
     } else {

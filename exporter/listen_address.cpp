@@ -1,6 +1,6 @@
 #include "exporter/listen_address.h"
 
-#include "device/ascii_text.h"
+#include "text/ascii_text.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -26,7 +26,7 @@ std::string withQuotes(std::string_view text) {
 void checkPort(std::string_view whole, std::string_view port) {
   unsigned number = 0;
   const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
-  if (port.empty() || !device::isAsciiDigit(port.front()) || error != std::errc{} ||
+  if (port.empty() || !text::isAsciiDigit(port.front()) || error != std::errc{} ||
       end != port.data() + port.size() || number > 65535) {
     throw ListenAddressError("--web.listen-address wants HOST:PORT with a port from 0 to 65535, "
                              "not " +

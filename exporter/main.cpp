@@ -1,5 +1,4 @@
 // qx40-exporter: the modules of a site, read once per Prometheus scrape.
-#include "command-line/descriptor_limit.h"
 #include "command-line/exit_status.h"
 #include "exporter/config_source.h"
 #include "exporter/exporter_options.h"
@@ -7,6 +6,7 @@
 #include "exporter/http_server.h"
 #include "exporter/listen_address.h"
 #include "exporter/web_config_source.h"
+#include "process/descriptor_limit.h"
 #include "qx40_version.h"
 
 #include <csignal>
@@ -43,7 +43,7 @@ int serve(const exporter::ExporterOptions &options) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   // A thread per connection, and each probing thread's reactor, take descriptors.
-  command_line::raiseDescriptorLimit();
+  process::raiseDescriptorLimit();
 
   std::optional<exporter::ConfigSource> config;
   try {

@@ -2,7 +2,7 @@
 
 namespace exporter {
 
-ThrottledLog::ThrottledLog(LogLine log, std::string source, unsigned perMinute)
+ThrottledLog::ThrottledLog(process::LogLine log, std::string source, unsigned perMinute)
     : log_(std::move(log)), source_(std::move(source)), perMinute_(perMinute) {}
 
 void ThrottledLog::operator()(std::string_view line) {

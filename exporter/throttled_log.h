@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exporter/log_line.h"
+#include "process/log_line.h"
 
 #include <chrono>
 #include <mutex>
@@ -13,11 +13,11 @@ namespace exporter {
 // by how many were held back.
 class ThrottledLog {
 public:
-  ThrottledLog(LogLine log, std::string source, unsigned perMinute);
+  ThrottledLog(process::LogLine log, std::string source, unsigned perMinute);
   void operator()(std::string_view line);
 
 private:
-  const LogLine log_;
+  const process::LogLine log_;
   const std::string source_;
   const unsigned perMinute_;
   std::mutex mutex_;

@@ -1,8 +1,8 @@
 #include "exporter/web_config.h"
 
-#include "device/ascii_text.h"
 #include "module-config/config_files.h"
 #include "module-config/key_table.h"
+#include "text/ascii_text.h"
 
 #include <algorithm>
 #include <array>
@@ -165,12 +165,12 @@ bool looksLikeBcrypt(std::string_view hash) {
       !(hash.starts_with("$2a$") || hash.starts_with("$2b$") || hash.starts_with("$2y$"))) {
     return false;
   }
-  if (!device::isAsciiDigit(hash[4]) || !device::isAsciiDigit(hash[5]) || hash[6] != '$') {
+  if (!text::isAsciiDigit(hash[4]) || !text::isAsciiDigit(hash[5]) || hash[6] != '$') {
     return false;
   }
   const int cost = (hash[4] - '0') * 10 + (hash[5] - '0');
   return cost >= 4 && cost <= 31 && std::ranges::all_of(hash.substr(7), [](char c) {
-           return device::isAsciiLetter(c) || device::isAsciiDigit(c) || c == '.' || c == '/';
+           return text::isAsciiLetter(c) || text::isAsciiDigit(c) || c == '.' || c == '/';
          });
 }
 

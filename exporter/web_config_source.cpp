@@ -2,7 +2,7 @@
 
 namespace exporter {
 
-WebConfigSource::WebConfigSource(std::filesystem::path file, LogLine log)
+WebConfigSource::WebConfigSource(std::filesystem::path file, process::LogLine log)
     : file_(std::move(file)), log_(std::move(log)), current_(load()) {
   if (current_->tls) {
     everUsed_.push_back(current_->tls);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "exporter/basic_auth.h"
-#include "exporter/log_line.h"
 #include "exporter/tls_settings.h"
 #include "exporter/web_config.h"
+#include "process/log_line.h"
 
 #include <filesystem>
 #include <memory>
@@ -26,7 +26,7 @@ struct WebSecurity {
 class WebConfigSource {
 public:
   // Loads the file and every file it names; throws WebConfigError.
-  WebConfigSource(std::filesystem::path file, LogLine log);
+  WebConfigSource(std::filesystem::path file, process::LogLine log);
 
   std::shared_ptr<WebSecurity> current() const;
   // The reason when the file did not load (logged too); nothing when it did.
@@ -36,7 +36,7 @@ private:
   std::shared_ptr<WebSecurity> load() const;
 
   const std::filesystem::path file_;
-  const LogLine log_;
+  const process::LogLine log_;
   mutable std::mutex mutex_;
   std::shared_ptr<WebSecurity> current_;
   // TLS sessions keep pointers into the settings they began with: none is freed before the

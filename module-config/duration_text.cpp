@@ -1,6 +1,6 @@
 #include "module-config/duration_text.h"
 
-#include "device/ascii_text.h"
+#include "text/ascii_text.h"
 
 #include <array>
 #include <charconv>
@@ -26,7 +26,7 @@ std::optional<std::chrono::milliseconds> durationFromText(std::string_view text)
   std::int64_t total = 0;
   int lastRank = -1;
   while (!text.empty()) {
-    if (!device::isAsciiDigit(text.front())) {
+    if (!text::isAsciiDigit(text.front())) {
       return std::nullopt; // from_chars would take a sign
     }
     std::int64_t amount = 0;

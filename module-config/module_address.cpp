@@ -1,7 +1,7 @@
 #include "module-config/module_address.h"
 
-#include "device/ascii_text.h"
 #include "module-config/duration_text.h"
+#include "text/ascii_text.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -14,11 +14,11 @@ namespace {
 constexpr std::chrono::milliseconds kLongestTimeout{10 * 60 * 1000};
 
 bool labelCharacter(char c) {
-  return device::isAsciiLetter(c) || device::isAsciiDigit(c) || c == '-' || c == '_';
+  return text::isAsciiLetter(c) || text::isAsciiDigit(c) || c == '-' || c == '_';
 }
 
 bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), device::isAsciiDigit);
+  return !text.empty() && std::all_of(text.begin(), text.end(), text::isAsciiDigit);
 }
 
 bool ipv4Address(std::string_view text) {
@@ -99,7 +99,7 @@ std::string portNumber(const KeyValue &port) {
   const std::string_view text = port.text();
   unsigned number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (!device::isAsciiDigit(text.front()) || error != std::errc{} ||
+  if (!text::isAsciiDigit(text.front()) || error != std::errc{} ||
       end != text.data() + text.size() || number == 0 || number > 65535) {
     port.refuse();
   }

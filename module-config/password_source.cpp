@@ -1,8 +1,8 @@
 #include "module-config/password_source.h"
 
-#include "device/ascii_text.h"
 #include "module-config/config_files.h"
 #include "module-config/small_file.h"
+#include "text/ascii_text.h"
 
 #include <algorithm>
 #include <array>
@@ -20,8 +20,8 @@ constexpr std::string_view kNotRepeated = " (the value is not repeated: it may b
 // in an extension that password files have) ...
 bool plainlyAPath(std::string_view value) {
   const bool pathCharacters = std::all_of(value.begin(), value.end(), [](char c) {
-    return device::isAsciiLetter(c) || device::isAsciiDigit(c) || c == '.' || c == '_' ||
-           c == '-' || c == '/';
+    return text::isAsciiLetter(c) || text::isAsciiDigit(c) || c == '.' || c == '_' || c == '-' ||
+           c == '/';
   });
   constexpr std::array<std::string_view, 8> kExtensions{".pw",       ".pwd",    ".pass", ".passwd",
                                                         ".password", ".secret", ".txt",  ".key"};
@@ -34,9 +34,9 @@ bool plainlyAPath(std::string_view value) {
 // ... or plainly the name of a variable, [A-Z_][A-Z0-9_]*.
 bool plainlyAVariable(std::string_view value) {
   const auto variableCharacter = [](char c) {
-    return (c >= 'A' && c <= 'Z') || c == '_' || device::isAsciiDigit(c);
+    return (c >= 'A' && c <= 'Z') || c == '_' || text::isAsciiDigit(c);
   };
-  return !value.empty() && !device::isAsciiDigit(value.front()) &&
+  return !value.empty() && !text::isAsciiDigit(value.front()) &&
          std::all_of(value.begin(), value.end(), variableCharacter);
 }
 

@@ -27,8 +27,8 @@ std::chrono::milliseconds spreadDelay(std::size_t index, std::size_t count,
 
 } // namespace
 
-Bridge::Bridge(asio::io_context &io, const BridgeConfig &config, std::string version, LogLine log,
-               BridgeTimings timings, ResolveName resolve)
+Bridge::Bridge(asio::io_context &io, const BridgeConfig &config, std::string version,
+               process::LogLine log, BridgeTimings timings, ResolveName resolve)
     : io_(io), topics_(config.broker.topicPrefix, config.broker.discoveryPrefix),
       version_(std::move(version)), log_(std::move(log)), timings_(timings), broker_(config.broker),
       lookup_(io, std::move(resolve)), republishTimer_(io) {

@@ -31,8 +31,8 @@ struct BridgeTimings {
 // after each (re)connect and whenever the hub says it is back.
 class Bridge {
 public:
-  Bridge(asio::io_context &io, const BridgeConfig &config, std::string version, LogLine log,
-         BridgeTimings timings = {}, ResolveName resolve = systemResolve);
+  Bridge(asio::io_context &io, const BridgeConfig &config, std::string version,
+         process::LogLine log, BridgeTimings timings = {}, ResolveName resolve = systemResolve);
   ~Bridge();
   Bridge(const Bridge &) = delete;
   Bridge &operator=(const Bridge &) = delete;
@@ -70,7 +70,7 @@ private:
   asio::io_context &io_;
   const BridgeTopics topics_;
   const std::string version_;
-  const LogLine log_;
+  const process::LogLine log_;
   const BridgeTimings timings_;
   const BrokerSettings broker_; // as the session was started with
   HostLookup lookup_;           // before the modules, whose pollers ask it

@@ -29,8 +29,8 @@ void check(int result, std::string_view what) {
 } // namespace
 
 BrokerLink::BrokerLink(asio::io_context &io, const BrokerSettings &settings, std::string willTopic,
-                       std::vector<std::string> subscriptions, LinkEvents events, LogLine log,
-                       Backoff backoff)
+                       std::vector<std::string> subscriptions, LinkEvents events,
+                       process::LogLine log, Backoff backoff)
     : io_(io), settings_(settings), subscriptions_(std::move(subscriptions)),
       events_(std::move(events)), log_(std::move(log)), backoff_(backoff), socket_(io),
       keepAliveTimer_(io) {

@@ -3,6 +3,7 @@
 #include "mqtt/bridge_config.h"
 #include "mqtt/client_id.h"
 #include "mqtt/tls_context.h"
+#include "process/log_line.h"
 
 #include <asio/io_context.hpp>
 #include <asio/posix/stream_descriptor.hpp>
@@ -24,8 +25,6 @@ struct mosquitto;
 struct mosquitto_message;
 
 namespace mqtt {
-
-using LogLine = std::function<void(std::string_view)>;
 
 // What the link reports, each on the io_context's thread.
 struct LinkEvents {
@@ -51,7 +50,7 @@ struct Backoff {
 class BrokerLink {
 public:
   BrokerLink(asio::io_context &io, const BrokerSettings &settings, std::string willTopic,
-             std::vector<std::string> subscriptions, LinkEvents events, LogLine log,
+             std::vector<std::string> subscriptions, LinkEvents events, process::LogLine log,
              Backoff backoff = {});
   ~BrokerLink(); // publishes nothing more, disconnects cleanly and joins the thread
   BrokerLink(const BrokerLink &) = delete;
@@ -98,7 +97,7 @@ private:
   const BrokerSettings settings_;
   const std::vector<std::string> subscriptions_;
   const LinkEvents events_;
-  const LogLine log_;
+  const process::LogLine log_;
   const Backoff backoff_;
   std::unique_ptr<TlsContext> tls_; // mqtts only
   struct mosquitto *client_ = nullptr;

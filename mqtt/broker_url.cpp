@@ -1,6 +1,6 @@
 #include "mqtt/broker_url.h"
 
-#include "device/ascii_text.h"
+#include "text/ascii_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,13 +9,13 @@ namespace mqtt {
 namespace {
 
 bool hostCharacter(char c) {
-  return device::isAsciiLetter(c) || device::isAsciiDigit(c) || c == '.' || c == '-' || c == '_';
+  return text::isAsciiLetter(c) || text::isAsciiDigit(c) || c == '.' || c == '-' || c == '_';
 }
 
 std::optional<int> portNumber(std::string_view text) {
   int port = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (text.empty() || !device::isAsciiDigit(text.front()) || error != std::errc{} ||
+  if (text.empty() || !text::isAsciiDigit(text.front()) || error != std::errc{} ||
       end != text.data() + text.size() || port < 1 || port > 65535) {
     return std::nullopt;
   }
@@ -45,7 +45,7 @@ std::optional<BrokerUrl> parseBrokerUrl(std::string_view url) {
     host = url.substr(1, close - 1);
     rest = url.substr(close + 1);
     if (host.empty() || !std::ranges::all_of(host, [](char c) {
-          return device::asciiHexValue(c) >= 0 || c == ':' || c == '.';
+          return text::asciiHexValue(c) >= 0 || c == ':' || c == '.';
         })) {
       return std::nullopt;
     }

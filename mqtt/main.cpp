@@ -1,9 +1,9 @@
 // qx40-mqtt: the modules of a site on an MQTT broker, each read at its interval.
-#include "command-line/descriptor_limit.h"
 #include "command-line/exit_status.h"
 #include "mqtt/bridge.h"
 #include "mqtt/bridge_config.h"
 #include "mqtt/mqtt_options.h"
+#include "process/descriptor_limit.h"
 #include "qx40_version.h"
 
 #include <asio/io_context.hpp>
@@ -53,7 +53,7 @@ std::optional<mqtt::LoadedBridgeConfig> load(const std::string &file) {
 
 int serve(const mqtt::MqttOptions &options, const mqtt::BridgeConfig &config) {
   std::signal(SIGPIPE, SIG_IGN);
-  command_line::raiseDescriptorLimit(); // every module in flight holds a socket
+  process::raiseDescriptorLimit(); // every module in flight holds a socket
   asio::io_context io(1);
   asio::signal_set signals(io, SIGHUP, SIGINT, SIGTERM);
   mqtt::Bridge bridge(io, config, qx40::kVersion, logLine);

@@ -25,15 +25,11 @@ std::optional<int> readMqttOptions(int argc, const char *const *argv, MqttOption
                                    std::ostream &out, std::ostream &err) {
   command_line::CommandLine commandLine("qx40-mqtt", "[OPTION]...", kDescription, kFooter,
                                         qx40::kVersion);
-  auto &app = commandLine.app();
-  app.add_option("--config.file", options.configFile,
-                 "the YAML file of the modules, their password sources and the broker\n"
-                 "(default " +
-                     std::string(kDefaultConfigFile) + ")")
-      ->type_name("PATH");
-  app.add_flag("--check-config", options.checkConfig,
-               "load and check the configuration file, then end: 0 when it loads,\n"
-               "78 with the line naming the fault when it does not");
+  commandLine.addConfigFileOption(
+      options.configFile, "the modules, their password sources and the broker", kDefaultConfigFile);
+  commandLine.app().add_flag("--check-config", options.checkConfig,
+                             "load and check the configuration file, then end: 0 when it loads,\n"
+                             "78 with the line naming the fault when it does not");
   return commandLine.parse(argc, argv, out, err);
 }
 

@@ -1,6 +1,6 @@
 #include "mqtt/topic_names.h"
 
-#include "device/ascii_text.h"
+#include "text/ascii_text.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@ inline constexpr std::size_t kLongestLevel = 64;
 
 bool isSafeTopicLevel(std::string_view name) {
   return !name.empty() && name.size() <= kLongestLevel && std::ranges::all_of(name, [](char c) {
-    return device::isAsciiLetter(c) || device::isAsciiDigit(c) || c == '_' || c == '-';
+    return text::isAsciiLetter(c) || text::isAsciiDigit(c) || c == '_' || c == '-';
   });
 }
 

@@ -1,6 +1,6 @@
 #include "readings/input_values.h"
 
-#include "device/ascii_text.h"
+#include "text/ascii_text.h"
 
 #include <charconv>
 
@@ -11,7 +11,7 @@ std::optional<double> decimalValue(std::string_view text) {
   bool digit = false;
   bool point = false;
   for (const char c : unsigned_) {
-    if (device::isAsciiDigit(c)) {
+    if (text::isAsciiDigit(c)) {
       digit = true;
     } else if (c == '.' && !point) {
       point = true;

@@ -1,4 +1,5 @@
 // qx40-sim: a stand-in for QX-40 modules, for demos and tests without the hardware.
+#include "process/descriptor_limit.h"
 #include "sim/module_server.h"
 #include "sim/reading_record.h"
 #include "sim/sim_options.h"
@@ -13,23 +14,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
-#if !defined(_WIN32)
-#include <sys/resource.h>
-#endif
 
 namespace {
-
-// A site of a thousand modules needs a listening socket each and more for their clients, past
-// the usual soft limit of 1024 descriptors; the hard limit is what this user may have.
-void raiseDescriptorLimit() {
-#if !defined(_WIN32)
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
-#endif
-}
 
 void runSimulator(const sim::SimOptions &options) {
   // One thread serves every module.
@@ -80,7 +66,9 @@ int main(int argc, char **argv) {
     if (const auto status = sim::readSimOptions(argc, argv, options, std::cout, std::cerr)) {
       return *status;
     }
-    raiseDescriptorLimit();
+    // A site of a thousand modules needs a listening socket each and more for their clients,
+    // past the usual soft limit of 1024 descriptors.
+    process::raiseDescriptorLimit();
     runSimulator(options);
   } catch (const std::exception &error) {
     std::cerr << "qx40-sim: " << error.what() << '\n';

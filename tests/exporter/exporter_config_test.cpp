@@ -3,11 +3,10 @@
 #include "exporter/config_source.h"
 #include "exporter/exporter_config.h"
 #include "exporter/probe_budget.h"
-#include "module-config/duration_text.h"
 #include "module-config/small_file.h"
+#include "run_to_end.h"
 #include "running_exporter.h"
 #include "scratch_dir.h"
-#include "sim_process.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -31,17 +30,9 @@ std::optional<std::string> testEnvironment(const std::string &name) {
 
 class ConfigTest : public testing::Test {
 protected:
-  void SetUp() override {
-    // Readable by the owner only, as a password file should be.
-    const auto password = dir_.write("boiler.pw", "s3cret-line\r\nsecond line\n");
-    fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write);
-  }
+  void SetUp() override { dir_.writePrivate("boiler.pw", "s3cret-line\r\nsecond line\n"); }
 
-  fs::path write(const std::string &yaml) const {
-    const auto file = dir_.write("exporter.yml", yaml);
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    return file;
-  }
+  fs::path write(const std::string &yaml) const { return dir_.writePrivate("exporter.yml", yaml); }
 
   exporter::LoadedConfig load(const std::string &yaml) const {
     return exporter::loadConfig(write(yaml), testEnvironment);
@@ -147,116 +138,6 @@ TEST_F(ConfigTest, ABadFileIsRefusedWithOneLineNamingTheModuleAndKey) {
     EXPECT_EQ(reason.find("s3cret"), std::string::npos);
   }
   EXPECT_TRUE(refusal("modules: {a: {address: x, password_env: BOILER_PW}}\n").empty());
-}
-
-// A program that polls adds its own key to each module; the checks cover it as one of theirs.
-TEST_F(ConfigTest, ACallersOwnModuleKeysAreReadAndCheckedWithTheOthers) {
-  struct Polling {
-    std::chrono::milliseconds interval = 5s;
-  };
-  const module_config::KeyTable<Polling> extra{
-      {"interval", "a duration of 1s or more", false,
-       [](const module_config::KeyValue &value, Polling &polling) {
-         const auto interval = module_config::durationFromText(value.text());
-         if (!interval || *interval < 1s) {
-           value.refuse();
-         }
-         polling.interval = *interval;
-       }},
-  };
-  const auto read = [&](const std::string &yaml) {
-    std::vector<std::string> warnings;
-    return module_config::readModules(YAML::Load(yaml), {write(yaml), testEnvironment}, extra,
-                                      warnings);
-  };
-  const auto modules = read("{a: {address: x, password_env: BOILER_PW, interval: 2s},"
-                            " b: {address: y, password_file: boiler.pw}}");
-  EXPECT_EQ(modules.at("a").extra.interval, 2s);
-  EXPECT_EQ(modules.at("a").module.password, "from-the-environment");
-  EXPECT_EQ(modules.at("b").extra.interval, 5s) << "the caller's default";
-  EXPECT_EQ(modules.at("b").module.password, "s3cret-line");
-
-  const struct {
-    std::string yaml;
-    std::string reason;
-  } refused[] = {
-      {"{a: {address: x, password_env: BOILER_PW, intervall: 2s}}",
-       "module 'a': unknown key 'intervall' (known: address, port, password_file, password_env, "
-       "timeout, interval)"},
-      {"{a: {address: x, password_env: BOILER_PW, interval: 500ms}}",
-       "module 'a': interval '500ms' is not a duration of 1s or more"},
-      {"{a: {address: x, password_env: BOILER_PW, interval: 2s, interval: 3s}}",
-       "module 'a': key 'interval' appears twice"},
-      {"{a: {interval: 2s}}", "module 'a': address is missing"},
-  };
-  for (const auto &each : refused) {
-    SCOPED_TRACE(each.yaml);
-    try {
-      read(each.yaml);
-      ADD_FAILURE() << "accepted";
-    } catch (const module_config::ConfigError &error) {
-      EXPECT_EQ(error.what(), (dir_.path() / "exporter.yml").string() + ": " + each.reason);
-    }
-  }
-}
-
-// A program with a block of its own beside modules: reads it with a table of the same kind,
-// password keys and all, and its errors name the block.
-TEST_F(ConfigTest, AnotherBlockIsReadWithATableOfItsOwn) {
-  struct Broker {
-    std::string url = "mqtt://127.0.0.1:1883";
-    module_config::PasswordSource password;
-  };
-  struct Bridge {
-    std::map<std::string, module_config::ModuleConfig, std::less<>> modules;
-    Broker broker;
-  };
-  std::vector<std::string> warnings;
-  const auto read = [&](const std::string &yaml) {
-    const fs::path file = write(yaml);
-    const module_config::ModulesOrigin origin{file, testEnvironment};
-    module_config::KeyTable<Broker> brokerKeys{
-        {"broker", "an mqtt:// URL", false,
-         [](const module_config::KeyValue &value, Broker &broker) { broker.url = value.text(); }}};
-    const auto password = module_config::within(&Broker::password, module_config::passwordKeys());
-    brokerKeys.insert(brokerKeys.end(), password.begin(), password.end());
-    const module_config::KeyTable<Bridge> keys{
-        {"modules", "a map from module names to their settings", true,
-         [&](const module_config::KeyValue &value, Bridge &bridge) {
-           bridge.modules = module_config::readModules(value.node(), origin, warnings);
-         }},
-        {"mqtt", "a map of the broker's settings", false,
-         [&](const module_config::KeyValue &value, Bridge &bridge) {
-           module_config::readKeys(brokerKeys, value.node(), value.inside(), bridge.broker);
-         }},
-    };
-    Bridge bridge;
-    module_config::readKeys(keys, YAML::LoadFile(file.string()),
-                            module_config::Place(file.string()), bridge);
-    return bridge;
-  };
-  const auto bridge =
-      read("modules: {a: {address: x, password_env: BOILER_PW}}\n"
-           "mqtt: {broker: 'mqtt://broker.example:1883', password_file: boiler.pw}\n");
-  EXPECT_EQ(bridge.broker.url, "mqtt://broker.example:1883");
-  EXPECT_EQ(bridge.broker.password.file, "boiler.pw");
-  EXPECT_EQ(bridge.modules.at("a").password, "from-the-environment");
-  EXPECT_EQ(read("modules: {}\n").broker.url, "mqtt://127.0.0.1:1883");
-
-  const std::string file = (dir_.path() / "exporter.yml").string();
-  try {
-    read("modules: {}\nmqtt: {brocker: x}\n");
-    ADD_FAILURE() << "accepted";
-  } catch (const module_config::ConfigError &error) {
-    EXPECT_EQ(error.what(), file + ": mqtt: unknown key 'brocker' (known: broker, password_file, "
-                                   "password_env)");
-  }
-  try {
-    read("modules: {}\nmqt: {}\n");
-    ADD_FAILURE() << "accepted";
-  } catch (const module_config::ConfigError &error) {
-    EXPECT_EQ(error.what(), file + ": unknown key 'mqt' (known: modules, mqtt)");
-  }
 }
 
 // A password pasted into the wrong key, which no output may repeat.
@@ -446,34 +327,6 @@ TEST_F(ConfigTest, AReloadThatFailsKeepsTheConfigurationInForce) {
   EXPECT_FALSE(source.current()->modules.contains("old"));
   EXPECT_TRUE(source.reloadState().lastReloadSuccessful);
   EXPECT_EQ(log.back(), "configuration reloaded: 1 modules");
-}
-
-TEST(DurationText, PrometheusDurations) {
-  const struct {
-    std::string_view text;
-    std::optional<std::chrono::milliseconds> duration;
-  } cases[] = {
-      {"10s", 10s},
-      {"1500ms", 1500ms},
-      {"1m30s", 90s},
-      {"1h", 1h},
-      {"1m500ms", 60500ms},
-      {"0s", 0ms},
-      {"", {}},
-      {"10", {}},
-      {"1.5s", {}},
-      {"s", {}},
-      {"-1s", {}},
-      {"+1s", {}},
-      {"30s1m", {}},
-      {"1s1s", {}},
-      {"1d", {}},
-      {"1 s", {}},
-      {"99999999999999999999s", {}},
-  };
-  for (const auto &each : cases) {
-    EXPECT_EQ(module_config::durationFromText(each.text), each.duration) << each.text;
-  }
 }
 
 TEST(ProbeBudget, TheScrapeTimeoutLessItsMarginCappedByTheModuleTimeout) {

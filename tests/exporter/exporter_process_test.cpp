@@ -7,10 +7,10 @@
 #include "loopback_socket.h"
 #include "qx40_version.h"
 #include "refusing_port.h"
+#include "run_to_end.h"
 #include "running_exporter.h"
 #include "scratch_dir.h"
 #include "scripted_server.h"
-#include "sim_process.h"
 #include "waits.h"
 
 #include <future>

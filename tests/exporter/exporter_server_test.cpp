@@ -3,6 +3,7 @@
 #include "refusing_port.h"
 #include "running_exporter.h"
 #include "scripted_server.h"
+#include "substrings.h"
 #include "waits.h"
 
 #include <condition_variable>
@@ -35,10 +36,7 @@ std::string modules(std::initializer_list<std::string> entries) {
   return yaml;
 }
 
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
+using testsupport::contains;
 using testsupport::kLongWait;
 
 // A gate the module waits at before it answers, shared by the script and the test.
@@ -250,16 +248,26 @@ TEST(ExporterServer, AProbeEndsWithinItsBudgetWhateverTheModuleDoes) {
   }
 }
 
+// One module, "plant", that answers only once the test opens its gate, and a first probe of it
+// that has reached the module and waits there.
+class GatedProbe : public testing::Test {
+protected:
+  void SetUp() override {
+    first = std::async(std::launch::async, [&] { return exporter.get("/probe?target=plant"); });
+    ASSERT_TRUE(gate->awaitArrival(kLongWait)) << "the probe should have reached the module";
+  }
+
+  const std::shared_ptr<testsupport::Gate> gate = newGate();
+  ScriptedServer module{{testsupport::wait(gate),
+                         testsupport::send(testsupport::httpReply(testsupport::statusDocument()))}};
+  const RunningExporter exporter{modules({moduleEntry("plant", module.port())}), testEnvironment};
+  JoinedProbes joined{exporter};
+  std::future<testsupport::HttpReply> first;
+};
+
 // Two probes of one module at once: one connection at the module, the same readings for both.
 // The module answers only once the second probe is known to wait on the first one's exchange.
-TEST(ExporterServer, ProbesOfOneModuleShareOneExchange) {
-  const auto gate = newGate();
-  ScriptedServer module({testsupport::wait(gate),
-                         testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
-  const RunningExporter exporter(modules({moduleEntry("plant", module.port())}), testEnvironment);
-  JoinedProbes joined(exporter);
-  auto first = std::async(std::launch::async, [&] { return exporter.get("/probe?target=plant"); });
-  ASSERT_TRUE(gate->awaitArrival(kLongWait)) << "the probe should have reached the module";
+TEST_F(GatedProbe, ProbesOfOneModuleShareOneExchange) {
   auto second = std::async(std::launch::async, [&] { return exporter.get("/probe?target=plant"); });
   ASSERT_TRUE(joined.await(1)) << "the second probe should wait on the first one's exchange";
   gate->open();
@@ -276,14 +284,7 @@ TEST(ExporterServer, ProbesOfOneModuleShareOneExchange) {
 }
 
 // A probe that joins a running exchange still ends within its own scrape's budget.
-TEST(ExporterServer, AJoiningProbeKeepsItsOwnBudget) {
-  const auto gate = newGate();
-  ScriptedServer module({testsupport::wait(gate),
-                         testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
-  const RunningExporter exporter(modules({moduleEntry("plant", module.port())}), testEnvironment);
-  JoinedProbes joined(exporter);
-  auto first = std::async(std::launch::async, [&] { return exporter.get("/probe?target=plant"); });
-  ASSERT_TRUE(gate->awaitArrival(kLongWait));
+TEST_F(GatedProbe, AJoiningProbeKeepsItsOwnBudget) {
   const auto start = std::chrono::steady_clock::now();
   const auto hurried =
       exporter.get("/probe?target=plant", {"X-Prometheus-Scrape-Timeout-Seconds: 1"});

@@ -2,8 +2,8 @@
 // the TLS versions it speaks, client certificates, and certificates replaced on a reload.
 #include "current_environment.h"
 #include "exporter_process.h"
+#include "run_to_end.h"
 #include "scripted_server.h"
-#include "sim_process.h"
 #include "test_certificates.h"
 
 #include <filesystem>
@@ -35,13 +35,13 @@ struct Fetched {
 // An exporter with one module and the web configuration `web`, and curl against it.
 class WebExporter {
 public:
-  WebExporter(const exporter_test::TestCertificates &certificates, const std::string &web)
+  WebExporter(const testsupport::TestCertificates &certificates, const std::string &web)
       : certificates_(certificates), webFile_(certificates.dir() / "web.yml") {
     writeWeb(web);
-    const auto config = dir_.write("exporter.yml", "modules: {plant: {address: 127.0.0.1, port: " +
-                                                       std::to_string(module_.port()) +
-                                                       ", password_env: QX40_TEST_PASSWORD}}\n");
-    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
+    const auto config =
+        dir_.writePrivate("exporter.yml", "modules: {plant: {address: 127.0.0.1, port: " +
+                                              std::to_string(module_.port()) +
+                                              ", password_env: QX40_TEST_PASSWORD}}\n");
     process_.emplace(dir_, config, environment(),
                      std::vector<std::string>{"--web.config.file=" + webFile_.string()});
   }
@@ -69,7 +69,7 @@ public:
   }
 
 private:
-  const exporter_test::TestCertificates &certificates_;
+  const testsupport::TestCertificates &certificates_;
   const fs::path webFile_;
   testsupport::ScratchDir dir_;
   testsupport::ScriptedServer module_{
@@ -81,7 +81,7 @@ const std::string kTls = "tls_server_config: {cert_file: server.pem, key_file: s
 
 // Every endpoint is behind the users, and the configured headers go out with every answer.
 TEST(ExporterWeb, BasicAuthGuardsEveryEndpoint) {
-  const exporter_test::TestCertificates certificates;
+  const testsupport::TestCertificates certificates;
   const WebExporter exporter(certificates,
                              "basic_auth_users:\n  alice: " + std::string(kAliceHash) +
                                  "\nhttp_server_config: {headers: {X-Frame-Options: deny}}\n");
@@ -104,7 +104,7 @@ TEST(ExporterWeb, BasicAuthGuardsEveryEndpoint) {
 }
 
 TEST(ExporterWeb, TlsTwelveAtLeastByDefault) {
-  const exporter_test::TestCertificates certificates;
+  const testsupport::TestCertificates certificates;
   const WebExporter exporter(certificates, kTls);
   EXPECT_NE(exporter.https("/-/healthy", {"--tlsv1.0", "--tls-max", "1.1"}).exitStatus, 0);
   EXPECT_EQ(exporter.https("/-/healthy", {"--tlsv1.2", "--tls-max", "1.2"}).status, 200);
@@ -114,7 +114,7 @@ TEST(ExporterWeb, TlsTwelveAtLeastByDefault) {
 }
 
 TEST(ExporterWeb, ClientCertificatesWhenAskedFor) {
-  const exporter_test::TestCertificates certificates;
+  const testsupport::TestCertificates certificates;
   const std::vector<std::string> signedByCa{"--cert", certificates.clientCert().string(), "--key",
                                             certificates.clientKey().string()};
   const std::vector<std::string> stranger{"--cert", certificates.strangerCert().string(), "--key",
@@ -143,7 +143,7 @@ TEST(ExporterWeb, ClientCertificatesWhenAskedFor) {
 // New certificate files are used from the reload on; a reload that would turn TLS off, or a
 // broken file, keeps what is in force.
 TEST(ExporterWeb, AReloadTakesReplacedCertificates) {
-  exporter_test::TestCertificates certificates;
+  testsupport::TestCertificates certificates;
   WebExporter exporter(certificates, kTls);
   const std::string oldCa = certificates.dir() / "old-ca.pem";
   fs::copy_file(certificates.ca(), oldCa);

@@ -1,7 +1,7 @@
 #include "running_exporter.h"
 
 #include "current_environment.h"
-#include "sim_process.h"
+#include "run_to_end.h"
 
 #include <charconv>
 

@@ -2,7 +2,7 @@
 // promtool check web-config where both know the keys.
 #include "current_environment.h"
 #include "exporter/web_config_source.h"
-#include "sim_process.h"
+#include "run_to_end.h"
 #include "test_certificates.h"
 
 #include <fstream>
@@ -78,14 +78,14 @@ std::vector<Case> cases() {
 
 class WebConfigFiles : public ::testing::TestWithParam<Case> {
 protected:
-  static void SetUpTestSuite() { certificates_ = new exporter_test::TestCertificates; }
+  static void SetUpTestSuite() { certificates_ = new testsupport::TestCertificates; }
   static void TearDownTestSuite() {
     delete certificates_;
     certificates_ = nullptr;
   }
-  static exporter_test::TestCertificates *certificates_;
+  static testsupport::TestCertificates *certificates_;
 };
-exporter_test::TestCertificates *WebConfigFiles::certificates_ = nullptr;
+testsupport::TestCertificates *WebConfigFiles::certificates_ = nullptr;
 
 TEST_P(WebConfigFiles, SameVerdictAsPromtool) {
   const Case &each = GetParam();

@@ -4,8 +4,8 @@
 #include "broker_process.h"
 #include "child_output.h"
 #include "mqtt/bridge_config.h"
+#include "run_to_end.h"
 #include "scratch_dir.h"
-#include "sim_process.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ std::optional<std::string> environment(const std::string &name) {
 TEST(BridgeConfig, DefaultsAndEveryKeyOfTheMqttBlock) {
   const testsupport::ScratchDir dir;
   dir.write("broker.pw", "s3cret\nignored\n");
-  dir.write("ca.crt", testsupport::fileBytes(mqtt_test::testCertificates().authority));
+  dir.write("ca.crt", testsupport::fileBytes(mqtt_test::testCertificates().ca()));
   const auto file = dir.write("bridge.yml", R"(modules:
   boiler-room: {address: 192.0.2.40, password_env: PW}
   Pump_2: {address: 192.0.2.41, port: 9697, password_env: PW, interval: 2s, timeout: 1500ms}

@@ -3,6 +3,8 @@
 #include "broker_process.h"
 #include "child_output.h"
 #include "current_environment.h"
+#include "eventually.h"
+#include "substrings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -59,7 +61,8 @@ std::string BridgeProcess::log() const {
 
 bool BridgeProcess::waitForLog(std::string_view text, int times,
                                std::chrono::milliseconds wait) const {
-  return eventually([&] { return occurrences(log(), text) >= times; }, wait);
+  return testsupport::eventually([&] { return testsupport::occurrences(log(), text) >= times; },
+                                 wait);
 }
 
 } // namespace mqtt_test

@@ -5,6 +5,7 @@
 #include "scripted_server.h"
 #include "sim_process.h"
 #include "site_fixture.h"
+#include "substrings.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -157,8 +158,9 @@ TEST(BridgeSite, ChangesArriveWithinTheIntervalAndAStoppedModuleGoesOfflineAfter
     return message.topic == "qx40/m1/availability" && message.payload == "offline";
   });
   EXPECT_GE(offline->at - stopped, 1900ms); // not on the first lost reply
-  EXPECT_EQ(occurrences(bridge.log(), "module m1: offline (unreachable)"), 1) << bridge.log();
-  EXPECT_EQ(occurrences(bridge.log(), "module m1: online"), 1) << bridge.log();
+  EXPECT_EQ(testsupport::occurrences(bridge.log(), "module m1: offline (unreachable)"), 1)
+      << bridge.log();
+  EXPECT_EQ(testsupport::occurrences(bridge.log(), "module m1: online"), 1) << bridge.log();
 }
 
 TEST(BridgeSite, AStalledModuleDelaysNoOther) {
@@ -278,7 +280,7 @@ TEST(BridgeSite, ALostBrokerIsFollowedByAReconnectAndEverythingAgain) {
   EXPECT_TRUE(watcher.waitUntil(configurationsAtLeast(48), kEventWait)) << bridge.log();
   EXPECT_TRUE(watcher.waitUntil(atLeast(1, kBridgeAvailability, "online"), kEventWait));
   EXPECT_TRUE(watcher.waitUntil(atLeast(1, "qx40/m1/state"), kEventWait));
-  EXPECT_EQ(occurrences(bridge.log(), "connected to the broker"), 2) << bridge.log();
+  EXPECT_EQ(testsupport::occurrences(bridge.log(), "connected to the broker"), 2) << bridge.log();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The broker link in this process: what it holds while the broker is slow or away, and what it
 // reads over TLS.
+#include "eventually.h"
 #include "mqtt/broker_link.h"
 #include "site_fixture.h"
 
@@ -35,10 +36,10 @@ public:
     asio::post(io_, [this, step = std::move(step)] { step(*link_); });
   }
   bool waitForConnects(int count) {
-    return eventually([&] { return connects_ >= count; }, kEventWait);
+    return testsupport::eventually([&] { return connects_ >= count; }, kEventWait);
   }
   bool waitForMessages(int count) {
-    return eventually([&] { return messages_ >= count; }, kEventWait);
+    return testsupport::eventually([&] { return messages_ >= count; }, kEventWait);
   }
 
 private:
@@ -100,7 +101,7 @@ TEST(BrokerLink, ManySmallMessagesOverTlsAreAllRead) {
   mqtt::BrokerSettings settings = plainTo(broker.tlsPort());
   settings.tls = true;
   settings.host = "localhost";
-  settings.caFile = testCertificates().authority.string();
+  settings.caFile = testCertificates().ca().string();
   settings.keepalive = 600s; // no ping that would bring more to read
   RunningLink link(settings, {"hub/#"});
   ASSERT_TRUE(link.waitForConnects(1));

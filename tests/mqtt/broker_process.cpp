@@ -1,22 +1,17 @@
 #include "broker_process.h"
 
+#include "eventually.h"
 #include "loopback_socket.h"
-#include "sim_process.h"
+#include "run_to_end.h"
+#include "substrings.h"
 #include "waits.h"
 
 #include <csignal>
 #include <functional>
 #include <stdexcept>
-#include <thread>
 
 namespace mqtt_test {
 namespace {
-
-using namespace std::chrono_literals;
-
-unsigned short freePort() {
-  return testsupport::bindLoopback().port; // released again at once; mosquitto binds it itself
-}
 
 void run(const std::string &program, const std::vector<std::string> &arguments,
          const std::filesystem::path &dir) {
@@ -26,68 +21,16 @@ void run(const std::string &program, const std::vector<std::string> &arguments,
   }
 }
 
-TestCertificates makeCertificates(const testsupport::ScratchDir &scratch) {
-  const std::filesystem::path &dir = scratch.path();
-  TestCertificates made{dir / "authority.crt", dir / "other-authority.crt", dir / "broker.crt",
-                        dir / "broker.key",    dir / "client.crt",          dir / "client.key"};
-  const std::vector<std::string> key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                     "-nodes"};
-  const auto request = [&](std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin() + 1, key.begin(), key.end());
-    run("/usr/bin/openssl", arguments, dir);
-  };
-  request({"req", "-x509", "-keyout", (dir / "authority.key").string(), "-out",
-           made.authority.string(), "-days", "2", "-subj", "/CN=qx40 test authority"});
-  request({"req", "-x509", "-keyout", (dir / "other.key").string(), "-out",
-           made.otherAuthority.string(), "-days", "2", "-subj", "/CN=qx40 other authority"});
-  request({"req", "-keyout", made.brokerKey.string(), "-out", (dir / "broker.csr").string(),
-           "-subj", "/CN=localhost"});
-  const std::filesystem::path names = scratch.write("names.ext", "subjectAltName=DNS:localhost\n");
-  run("/usr/bin/openssl",
-      {"x509", "-req", "-in", (dir / "broker.csr").string(), "-CA", made.authority.string(),
-       "-CAkey", (dir / "authority.key").string(), "-CAcreateserial", "-out",
-       made.brokerCertificate.string(), "-days", "2", "-extfile", names.string()},
-      dir);
-  request({"req", "-keyout", made.clientKey.string(), "-out", (dir / "client.csr").string(),
-           "-subj", "/CN=qx40-mqtt"});
-  run("/usr/bin/openssl",
-      {"x509", "-req", "-in", (dir / "client.csr").string(), "-CA", made.authority.string(),
-       "-CAkey", (dir / "authority.key").string(), "-CAcreateserial", "-out",
-       made.clientCertificate.string(), "-days", "2"},
-      dir);
-  return made;
-}
-
 } // namespace
 
-const TestCertificates &testCertificates() {
-  static const testsupport::ScratchDir dir;
-  static const TestCertificates made = makeCertificates(dir);
+const testsupport::TestCertificates &testCertificates() {
+  static const testsupport::TestCertificates made("DNS:localhost");
   return made;
-}
-
-int occurrences(std::string_view haystack, std::string_view text) {
-  int count = 0;
-  for (std::size_t at = haystack.find(text); at != std::string_view::npos;
-       at = haystack.find(text, at + text.size())) {
-    ++count;
-  }
-  return count;
-}
-
-bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds wait) {
-  const auto end = std::chrono::steady_clock::now() + wait;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) {
-      return condition();
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
 }
 
 BrokerProcess::BrokerProcess(BrokerOptions options)
-    : port_(options.port != 0 ? options.port : freePort()) {
+    // Free ports for mosquitto to bind itself.
+    : port_(options.port != 0 ? options.port : testsupport::freePort()) {
   std::string config = "user root\npersistence false\nlog_dest stderr\n"
                        "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
                        "per_listener_settings false\n";
@@ -102,12 +45,11 @@ BrokerProcess::BrokerProcess(BrokerOptions options)
   }
   config += "listener " + std::to_string(port_) + " 127.0.0.1\n";
   if (options.tls) {
-    const TestCertificates &certificates = testCertificates();
-    tlsPort_ = options.tlsPort != 0 ? options.tlsPort : freePort();
+    const testsupport::TestCertificates &certificates = testCertificates();
+    tlsPort_ = options.tlsPort != 0 ? options.tlsPort : testsupport::freePort();
     config += "listener " + std::to_string(tlsPort_) + " 127.0.0.1\ncafile " +
-              certificates.authority.string() + "\ncertfile " +
-              certificates.brokerCertificate.string() + "\nkeyfile " +
-              certificates.brokerKey.string() + "\n";
+              certificates.ca().string() + "\ncertfile " + certificates.serverCert().string() +
+              "\nkeyfile " + certificates.serverKey().string() + "\n";
     if (options.clientCertificates) {
       config += "require_certificate true\n";
     }
@@ -142,7 +84,8 @@ std::string BrokerProcess::log() const {
 
 bool BrokerProcess::waitForLog(std::string_view text, int times,
                                std::chrono::milliseconds wait) const {
-  return eventually([&] { return occurrences(log(), text) >= times; }, wait);
+  return testsupport::eventually([&] { return testsupport::occurrences(log(), text) >= times; },
+                                 wait);
 }
 
 } // namespace mqtt_test

@@ -2,6 +2,7 @@
 
 #include "child_process.h"
 #include "scratch_dir.h"
+#include "test_certificates.h"
 
 #include <chrono>
 #include <filesystem>
@@ -14,14 +15,10 @@ namespace mqtt_test {
 inline constexpr std::string_view kBrokerUser = "bridge";
 inline constexpr std::string_view kBrokerPassword = "broker-secret";
 
-// Certificates made with openssl for a test: an authority, and the broker's certificate for the
-// name "localhost" and a client's, both signed by it; and a second authority that signed nothing
-// of the broker's.
-struct TestCertificates {
-  std::filesystem::path authority, otherAuthority, brokerCertificate, brokerKey, clientCertificate,
-      clientKey;
-};
-const TestCertificates &testCertificates();
+// The broker's certificates, made once for the whole suite: its own for the name "localhost"
+// alone, signed by ca(), and a client's signed by it; strangerCert() signed nothing of the
+// broker's.
+const testsupport::TestCertificates &testCertificates();
 
 struct BrokerOptions {
   bool passwords = false; // anonymous clients refused; kBrokerUser with kBrokerPassword only
@@ -53,11 +50,5 @@ private:
   unsigned short tlsPort_ = 0;
   std::unique_ptr<testsupport::ChildProcess> child_;
 };
-
-// How often `text` appears in `haystack`.
-int occurrences(std::string_view haystack, std::string_view text);
-
-// Until `condition` holds or `wait` ends, looking again every few milliseconds; its last value.
-bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds wait);
 
 } // namespace mqtt_test

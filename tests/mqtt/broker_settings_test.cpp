@@ -30,7 +30,7 @@ TEST(BrokerSettings, TheDefaultClientIdTellsTwoSitesOfOneHostApart) {
 
 TEST(BrokerSettings, BrokerUrlsAndTlsFilesThatCannotServeAreRefusedByName) {
   const testsupport::ScratchDir dir;
-  const mqtt_test::TestCertificates &made = mqtt_test::testCertificates();
+  const testsupport::TestCertificates &made = mqtt_test::testCertificates();
   dir.write("empty.crt", "");
   const auto tls = [&](const std::string &files) {
     return kModule + "mqtt:\n  broker: mqtts://localhost\n" + files;
@@ -46,13 +46,13 @@ TEST(BrokerSettings, BrokerUrlsAndTlsFilesThatCannotServeAreRefusedByName) {
            {kModule + "mqtt:\n  broker: mqtts://hunter2@broker\n", "mqtt: broker must not carry"},
            {tls("  ca_file: empty.crt\n"),
             "ca_file " + (dir.path() / "empty.crt").string() + " holds no certificate"},
-           {tls("  ca_file: " + made.brokerKey.string() + "\n"), "holds no certificate"},
-           {tls("  cert_file: " + made.clientCertificate.string() +
-                "\n  key_file: " + made.brokerKey.string() + "\n"),
-            "cert_file " + made.clientCertificate.string() + " does not match key_file " +
-                made.brokerKey.string()},
-           {tls("  cert_file: " + made.clientKey.string() +
-                "\n  key_file: " + made.clientKey.string() + "\n"),
+           {tls("  ca_file: " + made.serverKey().string() + "\n"), "holds no certificate"},
+           {tls("  cert_file: " + made.clientCert().string() +
+                "\n  key_file: " + made.serverKey().string() + "\n"),
+            "cert_file " + made.clientCert().string() + " does not match key_file " +
+                made.serverKey().string()},
+           {tls("  cert_file: " + made.clientKey().string() +
+                "\n  key_file: " + made.clientKey().string() + "\n"),
             "holds no certificate"},
        }) {
     const auto file = dir.write("bad.yml", bad.yaml);
@@ -66,9 +66,9 @@ TEST(BrokerSettings, BrokerUrlsAndTlsFilesThatCannotServeAreRefusedByName) {
       EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
     }
   }
-  const auto good = tls("  ca_file: " + made.authority.string() +
-                        "\n  cert_file: " + made.clientCertificate.string() +
-                        "\n  key_file: " + made.clientKey.string() + "\n");
+  const auto good =
+      tls("  ca_file: " + made.ca().string() + "\n  cert_file: " + made.clientCert().string() +
+          "\n  key_file: " + made.clientKey().string() + "\n");
   EXPECT_NO_THROW(mqtt::loadBridgeConfig(dir.write("good.yml", good), "host", environment));
 }
 

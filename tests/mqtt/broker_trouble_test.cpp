@@ -1,9 +1,11 @@
 // The broker link when the broker is not what the configuration expects: each trouble is one
 // clear log line, the bridge keeps trying, and no password reaches the log.
 #include "child_output.h"
+#include "eventually.h"
 #include "loopback_socket.h"
 #include "sim_process.h"
 #include "site_fixture.h"
+#include "substrings.h"
 
 #include <arpa/inet.h>
 #include <cstdio>
@@ -38,7 +40,7 @@ TEST(BrokerTrouble, AWrongPasswordIsOneLineAndRetriesAndTheRightOneConnects) {
     BridgeProcess bridge(dir, config, {"BROKER_PASSWORD=wrong-secret"});
     ASSERT_TRUE(broker.waitForLog("not authorised", 2, kEventWait)) << broker.log();
     EXPECT_TRUE(bridge.waitForLog("refused", 1, kEventWait)) << bridge.log();
-    EXPECT_EQ(occurrences(bridge.log(), "refused"), 1) << bridge.log();
+    EXPECT_EQ(testsupport::occurrences(bridge.log(), "refused"), 1) << bridge.log();
     EXPECT_EQ(bridge.log().find("wrong-secret"), std::string::npos) << bridge.log();
   }
   TopicWatcher watcher(broker.port(), {kBridgeAvailability}, kLogin);
@@ -52,7 +54,7 @@ TEST(BrokerTrouble, MqttsVerifiesTheBrokersAuthorityAndName) {
   const testsupport::ScratchDir dir;
   const BrokerProcess broker({.tls = true});
   testsupport::SimProcess sim(simArguments());
-  const TestCertificates &certificates = testCertificates();
+  const testsupport::TestCertificates &certificates = testCertificates();
   const std::string modules = moduleEntry("m1", sim.port());
   const auto mqtts = [&](std::string_view host, const std::filesystem::path &authority) {
     return "  broker: mqtts://" + std::string(host) + ":" + std::to_string(broker.tlsPort()) +
@@ -65,24 +67,25 @@ TEST(BrokerTrouble, MqttsVerifiesTheBrokersAuthorityAndName) {
   };
   {
     BridgeProcess wrongAuthority(dir,
-                                 tlsConfig("other.yml", "localhost", certificates.otherAuthority));
+                                 tlsConfig("other.yml", "localhost", certificates.strangerCert()));
     ASSERT_TRUE(wrongAuthority.waitForLog(
         "the broker's certificate is signed by none of the authorities of ca_file " +
-            certificates.otherAuthority.string(),
+            certificates.strangerCert().string(),
         1, kEventWait))
         << wrongAuthority.log();
     ASSERT_TRUE(broker.waitForLog("New connection from", 2, kEventWait)) << broker.log();
-    EXPECT_EQ(occurrences(wrongAuthority.log(), "cannot connect"), 1) << wrongAuthority.log();
+    EXPECT_EQ(testsupport::occurrences(wrongAuthority.log(), "cannot connect"), 1)
+        << wrongAuthority.log();
   }
   {
     // The certificate names localhost only.
-    BridgeProcess wrongName(dir, tlsConfig("name.yml", "127.0.0.1", certificates.authority));
+    BridgeProcess wrongName(dir, tlsConfig("name.yml", "127.0.0.1", certificates.ca()));
     EXPECT_TRUE(
         wrongName.waitForLog("the broker's certificate does not name 127.0.0.1", 1, kEventWait))
         << wrongName.log();
   }
   TopicWatcher watcher(broker.port(), {kBridgeAvailability});
-  BridgeProcess bridge(dir, tlsConfig("right.yml", "localhost", certificates.authority));
+  BridgeProcess bridge(dir, tlsConfig("right.yml", "localhost", certificates.ca()));
   EXPECT_TRUE(watcher.waitUntil(atLeast(1, kBridgeAvailability, "online"), kEventWait))
       << bridge.log();
 }
@@ -103,19 +106,20 @@ TEST(BrokerTrouble, ABrokerDownAtTheStartIsOneLineAndTheBridgeConnectsWhenItCome
   EXPECT_TRUE(watcher.waitUntil(atLeast(1, kBridgeAvailability, "online"), kEventWait))
       << bridge.log();
   EXPECT_TRUE(watcher.waitUntil(atLeast(1, "qx40/m1/state"), kEventWait)) << bridge.log();
-  EXPECT_EQ(occurrences(bridge.log(), "cannot connect to the broker"), 1) << bridge.log();
+  EXPECT_EQ(testsupport::occurrences(bridge.log(), "cannot connect to the broker"), 1)
+      << bridge.log();
 }
 
 TEST(BrokerTrouble, ABrokerThatWantsAClientCertificateIsSaidSoAndTheCertificateConnects) {
   const testsupport::ScratchDir dir;
   const BrokerProcess broker({.tls = true, .clientCertificates = true});
   testsupport::SimProcess sim(simArguments());
-  const TestCertificates &certificates = testCertificates();
+  const testsupport::TestCertificates &certificates = testCertificates();
   const auto tlsConfig = [&](std::string_view file, const std::string &more) {
     return dir.write(std::string(file),
                      "modules:\n" + moduleEntry("m1", sim.port()) +
                          "mqtt:\n  broker: mqtts://localhost:" + std::to_string(broker.tlsPort()) +
-                         "\n  ca_file: " + certificates.authority.string() + "\n" + more);
+                         "\n  ca_file: " + certificates.ca().string() + "\n" + more);
   };
   {
     BridgeProcess without(dir, tlsConfig("without.yml", ""));
@@ -124,8 +128,8 @@ TEST(BrokerTrouble, ABrokerThatWantsAClientCertificateIsSaidSoAndTheCertificateC
   }
   TopicWatcher watcher(broker.port(), {kBridgeAvailability});
   BridgeProcess with(
-      dir, tlsConfig("with.yml", "  cert_file: " + certificates.clientCertificate.string() +
-                                     "\n  key_file: " + certificates.clientKey.string() + "\n"));
+      dir, tlsConfig("with.yml", "  cert_file: " + certificates.clientCert().string() +
+                                     "\n  key_file: " + certificates.clientKey().string() + "\n"));
   EXPECT_TRUE(watcher.waitUntil(atLeast(1, kBridgeAvailability, "online"), kEventWait))
       << with.log();
 }
@@ -141,7 +145,7 @@ TEST(BrokerTrouble, MqttsWithTheSystemsAuthoritiesConnectsAgainAfterTheBrokerRes
       dir.write("bridge.yml", "modules:\n" + moduleEntry("m1", sim.port()) +
                                   "mqtt:\n  broker: mqtts://localhost:" + std::to_string(tlsPort) +
                                   "\n  keepalive: 5s\n");
-  BridgeProcess bridge(dir, config, {"SSL_CERT_FILE=" + testCertificates().authority.string()});
+  BridgeProcess bridge(dir, config, {"SSL_CERT_FILE=" + testCertificates().ca().string()});
   ASSERT_TRUE(bridge.waitForLog("connected to the broker", 1, kEventWait)) << bridge.log();
   broker->stop();
   ASSERT_TRUE(bridge.waitForLog("lost the broker", 1, kEventWait)) << bridge.log();
@@ -182,8 +186,8 @@ TEST(BrokerTrouble, ABrokerThatDropsConnectionAttemptsHoldsUpNeitherPollsNorTheS
   testsupport::SimProcess sim(simArguments());
   BridgeProcess bridge(
       dir, writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port()), broker.port));
-  ASSERT_TRUE(
-      eventually([&] { return connectionsWaitingFor(broker.port) > waitingBefore; }, kEventWait));
+  ASSERT_TRUE(testsupport::eventually(
+      [&] { return connectionsWaitingFor(broker.port) > waitingBefore; }, kEventWait));
   EXPECT_TRUE(bridge.waitForLog("module m1: online", 1, kEventWait)) << bridge.log();
   EXPECT_EQ(bridge.stop(), 0) << bridge.log();
 }

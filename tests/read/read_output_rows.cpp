@@ -1,7 +1,7 @@
 #include "read_output_rows.h"
 
 #include "current_environment.h"
-#include "sim_process.h"
+#include "run_to_end.h"
 
 #include <charconv>
 #include <fstream>

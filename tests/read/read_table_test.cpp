@@ -4,9 +4,9 @@
 #include "device/reply_lines.h"
 #include "read/reading_formats.h"
 #include "readings/reading_extraction.h"
+#include "run_to_end.h"
 #include "scratch_dir.h"
 #include "scripted_server.h"
-#include "sim_process.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

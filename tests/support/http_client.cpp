@@ -1,7 +1,7 @@
 #include "http_client.h"
 
-#include "device/ascii_text.h"
 #include "loopback_connection.h"
+#include "text/ascii_text.h"
 #include "waits.h"
 
 #include <charconv>
@@ -15,8 +15,7 @@ std::string HttpReply::header(std::string_view name) const {
     const std::size_t end = rest.find("\r\n");
     const std::string_view line = rest.substr(0, end);
     const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos &&
-        device::equalsIgnoringCase(line.substr(0, colon), name)) {
+    if (colon != std::string_view::npos && text::equalsIgnoringCase(line.substr(0, colon), name)) {
       std::string_view value = line.substr(colon + 1);
       while (value.starts_with(' ')) {
         value.remove_prefix(1);

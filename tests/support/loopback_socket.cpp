@@ -47,4 +47,8 @@ LoopbackSocket listenOnLoopback(bool ipv6) {
   return listening;
 }
 
+std::uint16_t freePort() {
+  return bindLoopback().port; // released again at once
+}
+
 } // namespace testsupport

@@ -18,5 +18,7 @@ struct LoopbackSocket {
 LoopbackSocket bindLoopback(bool ipv6 = false);
 // Bound and listening, ready to be accepted on or handed to a server.
 LoopbackSocket listenOnLoopback(bool ipv6 = false);
+// A port of 127.0.0.1 that was free a moment ago, for a program that binds it itself.
+std::uint16_t freePort();
 
 } // namespace testsupport

@@ -40,6 +40,14 @@ std::filesystem::path ScratchDir::write(const std::filesystem::path &name,
   return file;
 }
 
+std::filesystem::path ScratchDir::writePrivate(const std::filesystem::path &name,
+                                               std::string_view bytes) const {
+  const auto file = write(name, bytes);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  return file;
+}
+
 std::string ScratchDir::read(const std::filesystem::path &name) const {
   std::ifstream in(path_ / name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -18,6 +18,10 @@ public:
   const std::filesystem::path &path() const { return path_; }
   // Writes `bytes` to the file `name` (a path relative to the directory; parents are made).
   std::filesystem::path write(const std::filesystem::path &name, std::string_view bytes) const;
+  // The same, readable and writable by the owner alone, as a password or configuration file
+  // should be.
+  std::filesystem::path writePrivate(const std::filesystem::path &name,
+                                     std::string_view bytes) const;
   // The whole file `name`, or empty when it cannot be read.
   std::string read(const std::filesystem::path &name) const;
 

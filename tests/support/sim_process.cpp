@@ -5,8 +5,6 @@
 #include "under_wine.h"
 #include "waits.h"
 
-#include <fstream>
-
 namespace testsupport {
 namespace {
 
@@ -37,20 +35,6 @@ int SimProcess::stop() {
 bool stoppedCleanly(SimProcess &sim) {
   const int status = sim.stop();
   return status == 0 || runningUnderWine();
-}
-
-FinishedRun runToEnd(const std::string &program, const std::vector<std::string> &arguments,
-                     std::vector<std::string> environment, const std::string &input,
-                     const std::filesystem::path &scratchDir) {
-  const auto inPath = scratchDir / "stdin.txt";
-  const auto outPath = scratchDir / kOutputName;
-  const auto errPath = scratchDir / kErrorName;
-  std::ofstream(inPath, std::ios::binary) << input;
-  // One that does not end by itself is stopped and counts as not having exited normally.
-  const int status = ChildProcess(program, arguments, outPath, errPath, inPath, environment)
-                         .waitForExit(kProcessWait)
-                         .value_or(-1);
-  return {status, fileBytes(outPath), fileBytes(errPath)};
 }
 
 FinishedRun runSimToEnd(const std::vector<std::string> &arguments,

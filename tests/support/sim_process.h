@@ -1,6 +1,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "run_to_end.h"
 #include "scratch_dir.h"
 
 #include <filesystem>
@@ -37,18 +38,6 @@ private:
 // Stops the simulator; true when it ended cleanly, or when nothing can tell: under Wine without a
 // terminal no console carries Ctrl+Break, and the child is ended by force.
 bool stoppedCleanly(SimProcess &sim);
-
-struct FinishedRun {
-  int exitStatus; // -1 when the process did not exit normally
-  std::string standardOutput;
-  std::string standardError;
-};
-
-// Runs `program` to its end with `environment` ("NAME=value" entries), `input` on its standard
-// input and its output captured in files under scratchDir; killed when it outlives the wait.
-FinishedRun runToEnd(const std::string &program, const std::vector<std::string> &arguments,
-                     std::vector<std::string> environment, const std::string &input,
-                     const std::filesystem::path &scratchDir);
 
 // Runs qx40-sim to its end with its output captured in files under scratchDir.
 FinishedRun runSimToEnd(const std::vector<std::string> &arguments,

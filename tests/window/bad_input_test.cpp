@@ -2,20 +2,12 @@
 // the texts call for, at once, with nothing left behind. No case may reach a name server, so
 // every address below is one that the system resolver turns down by itself: a label longer than
 // 63 bytes, a name longer than any name may be, a NUL, or a ":" that leaves no port.
-#include "http_replies.h"
-#include "scripted_server.h"
-#include "status_document.h"
 #include "window_fixture.h"
 
 #include <QGuiApplication>
 #include <vector>
 
 namespace {
-
-using testsupport::httpReply;
-using testsupport::ScriptedServer;
-using testsupport::send;
-using testsupport::statusDocument;
 
 struct BoxText {
   const char *name;
@@ -57,11 +49,10 @@ std::string utf8(const QString &text) {
 }
 
 // The module is there and would answer at once: only the texts stand between it and success.
-class ModuleAtHand : public ShownWindow {
+class ModuleAtHand : public WindowAtModule {
 protected:
   void SetUp() override {
-    ShownWindow::SetUp();
-    pointAt(server.port());
+    WindowAtModule::SetUp();
     // A caption that a failure must turn back.
     form.connectButton->setText(QStringLiteral("Refresh"));
   }
@@ -81,10 +72,9 @@ protected:
     EXPECT_EQ(form.connectButton->text(), QStringLiteral("Connect"));
     EXPECT_EQ(form.statusLabel->text(), kConnectionError);
     EXPECT_EQ(form.diNameMemo->toPlainText(), headings);
-    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(module.connections(), 0);
   }
 
-  ScriptedServer server{{send(httpReply(statusDocument()))}};
   const QString headings = form.diNameMemo->toPlainText();
 };
 
@@ -145,7 +135,7 @@ TEST_P(OddPassword, GoesOutAsTypedAndTheReadingsCome) {
   pressConnectWithTheseTexts();
   EXPECT_EQ(form.connectButton->text(), QStringLiteral("Refresh"));
   EXPECT_EQ(form.statusLabel->text(), QStringLiteral("Connection Established."));
-  const std::string request = server.request();
+  const std::string request = module.request();
   EXPECT_EQ(request.substr(0, request.find("\r\n")),
             "GET /current_state.xml?pw=" + utf8(GetParam().text) + " HTTP/1.0");
 }

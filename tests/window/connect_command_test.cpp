@@ -29,7 +29,7 @@ struct WindowState {
   bool operator==(const WindowState &) const = default;
 };
 
-class ConnectCommand : public ShownWindow {
+class ConnectCommand : public WindowAtModule {
 protected:
   WindowState state() const {
     WindowState now{form.connectButton->text(), form.statusLabel->text(), {}};
@@ -56,8 +56,6 @@ protected:
 };
 
 TEST_F(ConnectCommand, SuccessFillsEveryRowAndSaysSo) {
-  ScriptedServer server({send(httpReply(statusDocument()))});
-  pointAt(server.port());
   pressConnect();
 
   EXPECT_EQ(form.connectButton->text(), QStringLiteral("Refresh"));
@@ -70,10 +68,10 @@ TEST_F(ConnectCommand, SuccessFillsEveryRowAndSaysSo) {
   EXPECT_EQ(linesOf(form.diNameMemo).value(2), QStringLiteral("Door 1"));
   EXPECT_EQ(linesOf(form.tiNameMemo).value(6), QString::fromUtf8("B\xc3\xbcro"));
 
-  const std::string expectedUrl = "http://127.0.0.1:" + std::to_string(server.port()) +
+  const std::string expectedUrl = "http://127.0.0.1:" + std::to_string(module.port()) +
                                   "/current_state.xml?pw=" + monitor::kModulePassword;
   EXPECT_EQ(url, expectedUrl);
-  const std::string request = server.request();
+  const std::string request = module.request();
   EXPECT_EQ(request.substr(0, request.find("\r\n")),
             std::string("GET /current_state.xml?pw=") + monitor::kModulePassword + " HTTP/1.0");
   expectCommandCleanedUp();
@@ -81,10 +79,8 @@ TEST_F(ConnectCommand, SuccessFillsEveryRowAndSaysSo) {
 
 TEST_F(ConnectCommand, ThePasswordGoesOutExactlyAsTyped) {
   form.passwordTextBox->setText(QString::fromUtf8("p w&#?/@%\xc3\xa9"));
-  ScriptedServer server({send(httpReply(statusDocument()))});
-  pointAt(server.port());
   pressConnect();
-  const std::string request = server.request();
+  const std::string request = module.request();
   EXPECT_EQ(request.substr(0, request.find("\r\n")),
             "GET /current_state.xml?pw=p w&#?/@%\xc3\xa9 HTTP/1.0");
 }

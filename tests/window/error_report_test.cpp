@@ -1,10 +1,8 @@
 // The default error report: an exception that escapes an event handler, or the connect command,
 // shows a message box with its text, and the program goes on.
 #include "allocation_fuse.h"
-#include "http_replies.h"
 #include "qt_printers.h"
 #include "scripted_server.h"
-#include "status_document.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -71,7 +69,7 @@ TEST(ErrorReport, AnEscapedExceptionShowsItsTextAndTheProgramGoesOn) {
 // The command's own failure is reported where the click's signal calls it: nothing unwinds
 // through the button. A programmatic click has no event around it, so an exception that got
 // past the signal would reach the test here.
-class CommandFailure : public ShownWindow {};
+class CommandFailure : public WindowAtModule {};
 
 TEST_F(CommandFailure, ExhaustedMemoryIsReportedAndTheWindowGoesOn) {
   const QString statusBefore = form.statusLabel->text();
@@ -91,9 +89,7 @@ TEST_F(CommandFailure, ExhaustedMemoryIsReportedAndTheWindowGoesOn) {
   EXPECT_FALSE(form.connectButton->isDown());
   EXPECT_EQ(form.statusLabel->text(), statusBefore);
 
-  testsupport::ScriptedServer server(
-      {testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
-  pointAt(server.port());
+  pointAt(module.port());
   pressConnect();
   EXPECT_EQ(form.statusLabel->text(), QStringLiteral("Connection Established."));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

@@ -1,5 +1,8 @@
 #include "window_fixture.h"
 
+#include "http_replies.h"
+#include "status_document.h"
+
 #include <QTest>
 
 void ShownWindow::SetUp() {
@@ -18,6 +21,14 @@ void ShownWindow::pointAt(const QString &port) {
 
 void ShownWindow::pressConnect() {
   QTest::mouseClick(form.connectButton, Qt::LeftButton);
+}
+
+WindowAtModule::WindowAtModule()
+    : module({testsupport::send(testsupport::httpReply(testsupport::statusDocument()))}) {}
+
+void WindowAtModule::SetUp() {
+  ShownWindow::SetUp();
+  pointAt(module.port());
 }
 
 QStringList linesOf(const QTextEdit *column) {

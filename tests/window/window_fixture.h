@@ -2,6 +2,7 @@
 
 #include "connection_error.h"
 #include "qt_printers.h"
+#include "scripted_server.h"
 #include "window/unit1.h"
 
 #include <QStringList>
@@ -27,6 +28,16 @@ protected:
   void pressConnect();
 
   TForm1 form;
+};
+
+// A shown window aimed at a loopback module that answers every command with the status
+// document.
+class WindowAtModule : public ShownWindow {
+protected:
+  WindowAtModule();
+  void SetUp() override;
+
+  testsupport::ScriptedServer module;
 };
 
 // The lines a column shows.

@@ -1,8 +1,5 @@
 // Keyboard use of the window: the tab chain, the initial focus, and the only Enter that starts
 // the command.
-#include "http_replies.h"
-#include "scripted_server.h"
-#include "status_document.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -10,15 +7,10 @@
 
 namespace {
 
-using testsupport::httpReply;
-using testsupport::ScriptedServer;
-using testsupport::send;
-using testsupport::statusDocument;
-
-class WindowKeyboard : public ShownWindow {
+class WindowKeyboard : public WindowAtModule {
 protected:
   void SetUp() override {
-    ShownWindow::SetUp();
+    WindowAtModule::SetUp();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   }
@@ -62,20 +54,17 @@ TEST_F(WindowKeyboard, FramesLabelsAndThePictureTakeNoFocus) {
 }
 
 TEST_F(WindowKeyboard, EnterOnTheFocusedButtonRunsTheCommand) {
+  int commands = 0;
   for (Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
-    ScriptedServer server({send(httpReply(statusDocument()))});
-    pointAt(server.port());
     form.statusLabel->clear();
     form.connectButton->setFocus();
     QTest::keyClick(form.connectButton, enter);
-    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(module.connections(), ++commands);
     EXPECT_EQ(form.statusLabel->text(), QStringLiteral("Connection Established."));
   }
 }
 
 TEST_F(WindowKeyboard, EnterAnywhereElseAndEscapeStartNothing) {
-  ScriptedServer server({send(httpReply(statusDocument()))});
-  pointAt(server.port());
   url.clear();
   const QString status = form.statusLabel->text();
 
@@ -91,9 +80,9 @@ TEST_F(WindowKeyboard, EnterAnywhereElseAndEscapeStartNothing) {
   form.connectButton->setFocus();
   QTest::keyClick(form.connectButton, Qt::Key_Escape);
 
-  EXPECT_EQ(server.connections(), 0);
+  EXPECT_EQ(module.connections(), 0);
   EXPECT_EQ(form.statusLabel->text(), status);
-  EXPECT_EQ(form.portTextBox->text(), QString::number(server.port()));
+  EXPECT_EQ(form.portTextBox->text(), QString::number(module.port()));
   EXPECT_TRUE(form.isVisible()) << "Esc closed the window";
 }
 

@@ -17,7 +17,7 @@ int main(int argc, char **argv) {
   }
   constexpr utf8proc_int32_t kCodeSpace = 0x110000;
   std::fprintf(out,
-               "// Written by text/write_charwidth.cpp from utf8proc %s (Unicode %s).\n"
+               "// Written by cmake/write_charwidth.cpp from utf8proc %s (Unicode %s).\n"
                "#include <utf8proc.h>\n\n"
                "namespace {\n\n"
                "struct Run {\n  utf8proc_int32_t first;\n  int width;\n};\n\n"

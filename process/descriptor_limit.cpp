@@ -1,15 +1,19 @@
-#include "command-line/descriptor_limit.h"
+#include "process/descriptor_limit.h"
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
-namespace command_line {
+namespace process {
 
 void raiseDescriptorLimit() {
+#if !defined(_WIN32)
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
   }
+#endif
 }
 
-} // namespace command_line
+} // namespace process

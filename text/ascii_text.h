@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace device {
+namespace text {
 
 // Protocol bytes are folded and classified here, never by the C library: its answers follow the
 // process locale, and under a Turkish one 'I' does not fold to 'i'. Bytes outside ASCII are
@@ -46,4 +46,4 @@ constexpr bool containsIgnoringCase(std::string_view text, std::string_view word
          text.end();
 }
 
-} // namespace device
+} // namespace text

@@ -6,16 +6,20 @@
 #include <string>
 #include <vector>
 
-namespace exporter_test {
+namespace testsupport {
 
-// Certificates made on the fly with openssl in a scratch directory: a CA, a server certificate
-// for 127.0.0.1 that it signed, a client certificate that it signed, and a client certificate
-// it did not sign. Throws std::runtime_error when openssl fails.
+// Certificates made on the fly with openssl in a scratch directory, with EC keys (quick to
+// make): an authority, a server certificate for `serverName` that it signed, a client
+// certificate that it signed, and a stranger's certificate that signed itself and nothing else
+// (also an authority that vouches for none of these). Throws std::runtime_error when openssl
+// fails.
 class TestCertificates {
 public:
-  TestCertificates();
+  // `serverName` in the form of subjectAltName: "IP:127.0.0.1" or "DNS:localhost".
+  explicit TestCertificates(std::string serverName = "IP:127.0.0.1");
   const std::filesystem::path &dir() const { return dir_.path(); }
-  // Makes another server certificate and key (a new CA signs it), as a site replacing its own.
+  // Makes another server certificate and key (a new authority signs it), as a site replacing
+  // its own.
   void renewServer();
 
   std::filesystem::path ca() const { return dir() / "ca.pem"; }
@@ -28,12 +32,13 @@ public:
 
 private:
   std::string in(const std::string &name) const; // the path of `name` in the directory
-  void openssl(const std::vector<std::string> &arguments) const;
-  void makeCa(const std::string &name) const;
+  void openssl(std::vector<std::string> arguments) const;
+  void makeSelfSigned(const std::string &name, const std::string &subject) const;
   void makeSigned(const std::string &name, const std::string &subject,
                   const std::string &extensions) const;
 
-  testsupport::ScratchDir dir_;
+  ScratchDir dir_;
+  std::string serverName_;
 };
 
-} // namespace exporter_test
+} // namespace testsupport
