@@ -25,10 +25,13 @@ void ModulePoller::wait() {
 }
 
 void ModulePoller::poll() {
-  exchange_.start(url_, due_ + budget_, [this](std::optional<device::ReplyLines> reply) {
+  const auto started = std::chrono::steady_clock::now();
+  exchange_.start(url_, due_ + budget_, [this, started](std::optional<device::ReplyLines> reply) {
     const device::ReplyLines none;
     const device::ReplyLines &lines = reply ? *reply : none;
-    done_(device::judgeExchange(reply.has_value(), device::replyText(lines)), lines);
+    done_(device::judgeExchange(reply.has_value(), device::replyText(lines)), lines,
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                started));
     // A poll that ran to its deadline makes the next one start late rather than short.
     due_ = std::max(due_ + interval_, std::chrono::steady_clock::now());
     wait();

@@ -11,8 +11,10 @@
 
 namespace mqtt {
 
-// What one poll came to: the judgement and, with readings, the reply they are in.
-using PollDone = std::function<void(device::CommandOutcome, const device::ReplyLines &)>;
+// What one poll came to: the judgement, with readings the reply they are in, and how long the
+// exchange took.
+using PollDone = std::function<void(device::CommandOutcome, const device::ReplyLines &,
+                                    std::chrono::milliseconds took)>;
 
 // Reads one module again and again on the caller's io_context: a poll is due every interval from
 // the first, each exchange ends by min(timeout, interval) after it was due, and the next starts
