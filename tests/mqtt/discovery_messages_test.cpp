@@ -141,27 +141,36 @@ TEST(DiscoveryMessages, HubSettingsOverTheModulesTexts) {
   hub.inputs["temperature_1"] = {"Flow", "", false, ""};
   const auto messages = mqtt::discoveryMessages(topics, "m", labels, hub, facts);
 
-  const json door = configOf(messages, "digital_1");
-  EXPECT_EQ(door.at("name"), "Front door");
-  EXPECT_EQ(door.at("device_class"), "door");
-  EXPECT_EQ(door.at("payload_on"), "0");
-  EXPECT_EQ(door.at("payload_off"), "1");
-  EXPECT_EQ(door.at("device").at("name"), "Boiler room");
-  EXPECT_EQ(door.at("device").at("suggested_area"), "Basement");
-  EXPECT_EQ(configOf(messages, "digital_1_count").at("name"), "Front door count");
-  EXPECT_EQ(configOf(messages, "digital_2").at("name"), "module's");
-
-  const json meter = configOf(messages, "analog_1");
-  EXPECT_EQ(meter.at("name"), "Meter");
-  EXPECT_EQ(meter.at("unit_of_measurement"), "kWh");
-  EXPECT_EQ(meter.at("device_class"), "energy");
-  EXPECT_EQ(meter.at("state_class"), "total_increasing");
-  const json gas = configOf(messages, "analog_2");
-  EXPECT_EQ(gas.at("name"), "module's");
-  EXPECT_EQ(gas.at("device_class"), "gas");
-  EXPECT_EQ(gas.at("state_class"), "total_increasing");
-  EXPECT_EQ(configOf(messages, "analog_3").at("device_class"), "voltage");
-  EXPECT_EQ(configOf(messages, "temperature_1").at("name"), "Flow");
+  struct Field {
+    std::string_view object, key;
+    json value;
+  };
+  const std::vector<Field> fields{
+      {"digital_1", "name", "Front door"},
+      {"digital_1", "device_class", "door"},
+      {"digital_1", "payload_on", "0"},
+      {"digital_1", "payload_off", "1"},
+      {"digital_1_count", "name", "Front door count"},
+      {"digital_2", "name", "module's"},
+      {"analog_1", "name", "Meter"},
+      {"analog_1", "unit_of_measurement", "kWh"},
+      {"analog_1", "device_class", "energy"},
+      {"analog_1", "state_class", "total_increasing"},
+      {"analog_2", "name", "module's"},
+      {"analog_2", "device_class", "gas"},
+      {"analog_2", "state_class", "total_increasing"},
+      {"analog_3", "device_class", "voltage"},
+      {"temperature_1", "name", "Flow"},
+  };
+  for (const Field &field : fields) {
+    EXPECT_EQ(configOf(messages, field.object).at(field.key), field.value)
+        << field.object << " " << field.key;
+  }
+  for (const auto &message : messages) {
+    const json device = json::parse(message.payload).at("device");
+    EXPECT_EQ(device.at("name"), "Boiler room");
+    EXPECT_EQ(device.at("suggested_area"), "Basement");
+  }
 }
 
 TEST(DiscoveryMessages, APrefixOtherThanTheDefaultKeepsTwoSitesIdsAndTopicsApart) {
