@@ -204,12 +204,19 @@ TEST(BridgeSite, ChangesArriveWithinTheIntervalAndAStoppedModuleGoesOfflineAfter
 
   const auto stopped = std::chrono::steady_clock::now();
   sim.stop();
-  ASSERT_TRUE(watcher.waitUntil(atLeast(1, "qx40/m1/availability", "offline"), kEventWait))
+  // Not the offline of the start, before the first readings.
+  const auto offlineSinceStopped = [stopped](const ReceivedMessage &message) {
+    return message.topic == "qx40/m1/availability" && message.payload == "offline" &&
+           message.at >= stopped;
+  };
+  ASSERT_TRUE(watcher.waitUntil(
+      [&](const std::vector<ReceivedMessage> &messages) {
+        return std::ranges::any_of(messages, offlineSinceStopped);
+      },
+      kEventWait))
       << bridge.log();
   const auto messages = watcher.messages();
-  const auto offline = std::find_if(messages.begin(), messages.end(), [](const auto &message) {
-    return message.topic == "qx40/m1/availability" && message.payload == "offline";
-  });
+  const auto offline = std::ranges::find_if(messages, offlineSinceStopped);
   EXPECT_GE(offline->at - stopped, 1900ms); // not on the first lost reply
   EXPECT_EQ(occurrences(bridge.log(), "module m1: offline (unreachable)"), 1) << bridge.log();
   EXPECT_EQ(occurrences(bridge.log(), "module m1: online"), 1) << bridge.log();
@@ -313,7 +320,16 @@ TEST(BridgeSite, AModuleThatNeverAnsweredIsAnnouncedOfflineWithFallbackNamesAndS
   BridgeProcess bridge(
       dir, writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", refusing.port()), broker.port()));
   ASSERT_TRUE(watcher.waitUntil(configurationsAtLeast(51, "m1"), kEventWait)) << bridge.log();
-  ASSERT_TRUE(watcher.waitUntil(atLeast(1, "qx40/m1/diagnostics"), kEventWait)) << bridge.log();
+  // A first poll that ran out of time under load says "unreachable" first.
+  ASSERT_TRUE(watcher.waitUntil(
+      [](const std::vector<ReceivedMessage> &messages) {
+        return std::ranges::any_of(messages, [](const ReceivedMessage &message) {
+          return message.topic == "qx40/m1/diagnostics" &&
+                 message.payload.find("\"password refused\"") != std::string::npos;
+        });
+      },
+      kEventWait))
+      << bridge.log();
   const auto newest = byTopic(watcher.messages());
   EXPECT_EQ(newest.at("qx40/m1/availability"), "offline");
   EXPECT_EQ(
