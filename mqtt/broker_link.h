@@ -55,9 +55,9 @@ public:
   // On the io_context's thread; written at once while a session is up.
   void publish(const std::string &topic, std::string_view payload, int qos, bool retain);
 
-  // Publishes `payload` on `topic` (retained, QoS 1) as the last message of the session, then
-  // disconnects cleanly, so the broker does not send the will. On the io_context's thread; waits
-  // for room to write those two for at most a moment.
+  // Publishes what is held back and `payload` on `topic` (retained, QoS 1) as the last message
+  // of the session, then, once the broker acknowledged them, disconnects cleanly, so the broker
+  // does not send the will. On the io_context's thread; waits for all that for at most 2 s.
   void close(const std::string &topic, std::string_view payload);
 
 private:
@@ -74,6 +74,9 @@ private:
   void waitToRead();
   void keepAlive();
   void flush();
+  // While closing: what poll() says of the socket, for `events` and for writing when there is
+  // something to write; 0 once `until` passed.
+  short waitForSocket(short events, std::chrono::steady_clock::time_point until);
   bool stillUp(int result, int error); // ends the session when `result` or a closed socket says so
   void endSession(int result, int error);
   void send(const std::string &topic, std::string_view payload, int qos, bool retain);
