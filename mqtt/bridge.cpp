@@ -9,7 +9,7 @@ namespace mqtt {
 namespace {
 
 // Modules republished together, and the pause between such batches: 500 modules a second, so a
-// site's 48 configurations per module go out within seconds without piling up in the client's
+// site's 51 configurations per module go out within seconds without piling up in the client's
 // queue.
 constexpr std::size_t kRepublishBatch = 10;
 constexpr std::chrono::milliseconds kRepublishPause{20};

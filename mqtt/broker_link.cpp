@@ -49,7 +49,7 @@ BrokerLink::BrokerLink(asio::io_context &io, const BrokerSettings &settings, std
     check(mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311),
           "protocol version");
     // Every QoS 1 message goes out at once rather than 20 at a time: a site's first polls
-    // announce 48 entities a module, and held back they would pile up in the client's queue.
+    // announce 51 entities a module, and held back they would pile up in the client's queue.
     check(mosquitto_max_inflight_messages_set(client_, 0), "messages in flight");
     if (!settings_.username.empty()) {
       check(mosquitto_username_pw_set(client_, settings_.username.c_str(),

@@ -109,7 +109,7 @@ private:
   bool waitingToWrite_ = false;                   // the io_context's thread
   std::optional<std::pair<int, int>> sessionEnd_; // under mutex_
   // libmosquitto walks every message not yet acknowledged at each new one: beyond a limit, the
-  // messages of a site's first announcements (48 a module) wait here, in order, for
+  // messages of a site's first announcements (51 a module) wait here, in order, for
   // acknowledgements. The io_context's thread.
   struct Held {
     std::string topic;

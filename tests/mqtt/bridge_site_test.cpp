@@ -298,10 +298,29 @@ TEST(BridgeSite, AReloadWithoutAModuleLeavesNothingOfItAndABrokenFileKeepsTheOld
   const std::size_t statesBefore = onTopicsFrom(watcher.messages(), "qx40/m2/state").size();
   ASSERT_TRUE(watcher.waitUntil(atLeast(statesBefore + 1, "qx40/m2/state"), kEventWait));
 
-  writeBridgeConfig(dir, "bridge.yml", moduleEntry("m1", sim.port(1)), broker.port());
+  // m2 removed, and m1 given a name for the hub: announced again under it.
+  std::string renamed = moduleEntry("m1", sim.port(1));
+  renamed.insert(renamed.rfind('}'), ", name: Renamed");
+  writeBridgeConfig(dir, "bridge.yml", renamed, broker.port());
   bridge.signal(SIGHUP);
   ASSERT_TRUE(bridge.waitForLog("module m2: removed", 1, kEventWait)) << bridge.log();
   ASSERT_TRUE(watcher.waitUntil(everyTopicCleared("m2"), kEventWait)) << bridge.log();
+  const std::string lastConfig = "homeassistant/sensor/qx40_m1/read_duration/config";
+  ASSERT_TRUE(watcher.waitUntil(
+      [&](const std::vector<ReceivedMessage> &messages) {
+        return std::ranges::any_of(messages, [&](const ReceivedMessage &message) {
+          return message.topic == lastConfig &&
+                 message.payload.find("\"Renamed\"") != std::string::npos;
+        });
+      },
+      kEventWait))
+      << bridge.log();
+  const auto newest = watcher.newest();
+  EXPECT_EQ(json::parse(newest.at("homeassistant/binary_sensor/qx40_m1/digital_1/config"))
+                .at("device")
+                .at("name"),
+            "Renamed");
+  EXPECT_EQ(json::parse(newest.at("qx40/bridge/modules")), json{"m1"});
 
   TopicWatcher late(broker.port(), {"#"});
   ASSERT_TRUE(late.waitUntil(configurationsAtLeast(51, "m1"), kEventWait));
