@@ -4,6 +4,7 @@
 #include "readings/reading_extraction.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace mqtt {
 namespace {
@@ -158,6 +159,7 @@ void Bridge::updateDiagnostics(const std::string &name, Module &module,
 
 void Bridge::onConnected() {
   connected_ = true;
+  indexRead_ = false;
   publish(topics_.bridgeAvailability(), "online", 1);
   for (const std::string &name : toClear_) {
     clearModule(name);
@@ -172,13 +174,15 @@ void Bridge::onMessage(const std::string &topic, const std::string &payload) {
   if (topic == topics_.hubStatus() && payload == "online") {
     log_("the hub is back: publishing every module again");
     republishAll();
-  } else if (topic == topics_.bridgeIndex()) {
+  } else if (topic == topics_.bridgeIndex() && !std::exchange(indexRead_, true)) {
     clearUnconfigured(payload);
   }
 }
 
-// The index as a run before this one left it, or as this one publishes it: a module in it that
-// is not configured now was removed while the bridge was stopped.
+// The first index of a session: the one a run before this left, or when there is none this
+// run's own. A module in it that is not configured now was removed while the bridge was
+// stopped. Later ones are this run's own, or another bridge's that wrongly shares the prefix,
+// whose modules are not this one's to clear.
 void Bridge::clearUnconfigured(const std::string &index) {
   const auto names = nlohmann::json::parse(index, nullptr, false);
   if (!names.is_array()) {

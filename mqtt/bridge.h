@@ -88,6 +88,7 @@ private:
   std::deque<std::string> republishQueue_;
   asio::steady_timer republishTimer_;
   bool connected_ = false;
+  bool indexRead_ = false;           // the session's first index, the retained one, has come
   std::unique_ptr<BrokerLink> link_; // last: its events reach a complete bridge
 };
 
