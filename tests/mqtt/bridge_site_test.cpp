@@ -320,7 +320,7 @@ TEST(BridgeSite, AReloadWithoutAModuleLeavesNothingOfItAndABrokenFileKeepsTheOld
                 .at("device")
                 .at("name"),
             "Renamed");
-  EXPECT_EQ(json::parse(newest.at("qx40/bridge/modules")), json{"m1"});
+  EXPECT_TRUE(watcher.waitUntil(atLeast(1, "qx40/bridge/modules", R"(["m1"])"), kEventWait));
 
   TopicWatcher late(broker.port(), {"#"});
   ASSERT_TRUE(late.waitUntil(configurationsAtLeast(51, "m1"), kEventWait));
@@ -349,6 +349,8 @@ TEST(BridgeSite, AModuleThatNeverAnsweredIsAnnouncedOfflineWithFallbackNamesAndS
       },
       kEventWait))
       << bridge.log();
+  // QoS 0 diagnostics can overtake the QoS 1 availability on its way to the watcher.
+  ASSERT_TRUE(watcher.waitUntil(atLeast(1, "qx40/m1/availability", "offline"), kEventWait));
   const auto newest = byTopic(watcher.messages());
   EXPECT_EQ(newest.at("qx40/m1/availability"), "offline");
   EXPECT_EQ(
@@ -379,8 +381,11 @@ TEST(BridgeSite, AModuleRemovedWhileStoppedLeavesNothingAndACleanStopLeavesNothi
   }
   {
     TopicWatcher stopped(broker.port(), {"qx40/#"});
-    ASSERT_TRUE(stopped.waitUntil(atLeast(1, kBridgeAvailability), kEventWait));
-    ASSERT_TRUE(stopped.waitUntil(atLeast(1, "qx40/bridge/modules"), kEventWait));
+    for (const std::string &topic :
+         {kBridgeAvailability, std::string("qx40/m1/availability"),
+          std::string("qx40/m2/availability"), std::string("qx40/bridge/modules")}) {
+      ASSERT_TRUE(stopped.waitUntil(atLeast(1, topic), kEventWait)) << topic;
+    }
     for (const auto &[topic, payload] : stopped.newest()) {
       if (topic.ends_with("/availability")) {
         EXPECT_EQ(payload, "offline") << topic;
