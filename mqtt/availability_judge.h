@@ -2,6 +2,7 @@
 
 #include "device/command_outcome.h"
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -24,6 +25,10 @@ private:
   Availability current_ = Availability::unknown;
   int failedInRow_ = 0;
 };
+
+inline constexpr std::array<device::CommandOutcome, 4> kAllOutcomes{
+    device::CommandOutcome::readingsReceived, device::CommandOutcome::passwordRefused,
+    device::CommandOutcome::replyUnrecognised, device::CommandOutcome::exchangeFailed};
 
 // What a poll's outcome is called in the log, e.g. "password refused".
 std::string_view outcomeName(device::CommandOutcome outcome);

@@ -3,11 +3,14 @@
 #include "mqtt/state_document.h"
 #include "readings/reading_extraction.h"
 
+#include <nlohmann/json.hpp>
+#include <utility>
+
 namespace mqtt {
 namespace {
 
 // Modules republished together, and the pause between such batches: 500 modules a second, so a
-// site's 48 configurations per module go out within seconds without piling up in the client's
+// site's 51 configurations per module go out within seconds without piling up in the client's
 // queue.
 constexpr std::size_t kRepublishBatch = 10;
 constexpr std::chrono::milliseconds kRepublishPause{20};
@@ -41,7 +44,7 @@ Bridge::Bridge(asio::io_context &io, const BridgeConfig &config, std::string ver
   }
   link_ = std::make_unique<BrokerLink>(
       io_, config.broker, topics_.bridgeAvailability(),
-      std::vector<std::string>{topics_.hubStatus()},
+      std::vector<std::string>{topics_.hubStatus(), topics_.bridgeIndex()},
       LinkEvents{[this] { onConnected(); }, [this] { connected_ = false; },
                  [this](std::string topic, std::string payload) { onMessage(topic, payload); }},
       log_, timings_.backoff);
@@ -54,8 +57,9 @@ void Bridge::startPolling(const std::string &name, Module &module,
   module.poller.reset();
   module.poller = std::make_unique<ModulePoller>(
       io_, module.settings, delay,
-      [this, &name, &module](device::CommandOutcome outcome, const device::ReplyLines &lines) {
-        onPoll(name, module, outcome, lines);
+      [this, &name, &module](device::CommandOutcome outcome, const device::ReplyLines &lines,
+                             std::chrono::milliseconds took) {
+        onPoll(name, module, outcome, lines, took);
       },
       lookup_);
 }
@@ -79,32 +83,47 @@ void Bridge::reload(const BridgeConfig &config) {
   for (const auto &[name, settings] : config.modules) {
     const auto delay = spreadDelay(index++, config.modules.size(), settings.interval);
     const auto [at, added] = modules_.try_emplace(name);
+    Module &module = at->second;
     if (added) {
       log_("module " + name + ": added");
       toClear_.erase(name);
-    } else if (sameSettings(at->second.settings, settings)) {
-      continue;
     }
-    at->second.settings = settings;
-    startPolling(at->first, at->second, delay);
+    const bool polledAlike = !added && sameSettings(module.settings, settings);
+    const bool announcedAlike = !added && module.settings.hub == settings.hub &&
+                                moduleWebPage(module.settings.link) == moduleWebPage(settings.link);
+    module.settings = settings;
+    if (!polledAlike) {
+      startPolling(at->first, module, delay);
+    }
+    if (!announcedAlike) {
+      publishDiscovery(at->first, module);
+    }
+    if (added) {
+      publishAvailability(at->first, module);
+    }
   }
+  publishIndex();
 }
 
 void Bridge::stop() {
   republishTimer_.cancel();
   republishQueue_.clear();
+  for (const auto &[name, module] : modules_) {
+    publish(topics_.moduleAvailability(name), "offline", 1);
+  }
   modules_.clear();
   connected_ = false;
   link_->close(topics_.bridgeAvailability(), "offline");
 }
 
 void Bridge::onPoll(const std::string &name, Module &module, device::CommandOutcome outcome,
-                    const device::ReplyLines &lines) {
+                    const device::ReplyLines &lines, std::chrono::milliseconds took) {
   if (outcome == device::CommandOutcome::readingsReceived) {
+    module.lastRead = std::chrono::system_clock::now();
     const std::vector<readings::InputReading> inputs =
         readings::readInputs(device::replyText(lines));
     EntityLabels labels = entityLabels(inputs);
-    if (!module.labels || *module.labels != labels) {
+    if (module.labels != labels) {
       module.labels = std::move(labels);
       publishDiscovery(name, module);
     }
@@ -124,15 +143,32 @@ void Bridge::onPoll(const std::string &name, Module &module, device::CommandOutc
     log_(line);
     publishAvailability(name, module);
   }
+  updateDiagnostics(name, module, outcome, took);
+}
+
+// Published when the outcome changes and at the refresh time, so that a healthy site's polls
+// cost no second message each.
+void Bridge::updateDiagnostics(const std::string &name, Module &module,
+                               device::CommandOutcome outcome, std::chrono::milliseconds took) {
+  const bool changed = module.lastOutcome != outcome;
+  module.lastOutcome = outcome;
+  module.diagnostics = diagnosticsDocument(module.lastRead, outcome, took);
+  if (changed ||
+      std::chrono::steady_clock::now() - module.diagnosticsPublished >= timings_.stateRefresh) {
+    publishDiagnostics(name, module);
+  }
 }
 
 void Bridge::onConnected() {
   connected_ = true;
+  indexRead_ = false;
   publish(topics_.bridgeAvailability(), "online", 1);
   for (const std::string &name : toClear_) {
     clearModule(name);
   }
   toClear_.clear();
+  // After the subscription to the index: the broker hands over the index it holds before this.
+  publishIndex();
   republishAll();
 }
 
@@ -140,10 +176,43 @@ void Bridge::onMessage(const std::string &topic, const std::string &payload) {
   if (topic == topics_.hubStatus() && payload == "online") {
     log_("the hub is back: publishing every module again");
     republishAll();
+  } else if (topic == topics_.bridgeIndex() && !std::exchange(indexRead_, true)) {
+    clearUnconfigured(payload);
   }
 }
 
+// The first index of a session: the one a run before this left, or when there is none this
+// run's own. A module in it that is not configured now was removed while the bridge was
+// stopped. Later ones are this run's own, or another bridge's that wrongly shares the prefix,
+// whose modules are not this one's to clear.
+void Bridge::clearUnconfigured(const std::string &index) {
+  const auto names = nlohmann::json::parse(index, nullptr, false);
+  if (!names.is_array()) {
+    return;
+  }
+  for (const auto &entry : names) {
+    if (!entry.is_string()) {
+      continue;
+    }
+    const auto &name = entry.get_ref<const std::string &>();
+    if (isSafeTopicLevel(name) && name != kBridgeLevel && !modules_.contains(name)) {
+      log_("module " + name + ": no longer configured, its topics cleared");
+      clearModule(name);
+    }
+  }
+}
+
+void Bridge::publishIndex() {
+  nlohmann::json names = nlohmann::json::array();
+  for (const auto &[name, module] : modules_) {
+    names.push_back(name);
+  }
+  publish(topics_.bridgeIndex(), names.dump(), 1);
+}
+
 void Bridge::republishAll() {
+  const RetainedMessage bridge = bridgeDiscovery(topics_, version_);
+  publish(bridge.topic, bridge.payload, 1);
   republishQueue_.clear();
   for (const auto &[name, module] : modules_) {
     republishQueue_.push_back(name);
@@ -160,14 +229,13 @@ void Bridge::republishSome() {
       continue;
     }
     Module &module = at->second;
-    if (module.labels) {
-      publishDiscovery(at->first, module);
-    }
+    publishDiscovery(at->first, module);
     if (!module.state.empty()) {
       publishState(at->first, module);
     }
-    if (module.judge.current() != Availability::unknown) {
-      publishAvailability(at->first, module);
+    publishAvailability(at->first, module);
+    if (!module.diagnostics.empty()) {
+      publishDiagnostics(at->first, module);
     }
   }
   if (!republishQueue_.empty()) {
@@ -182,7 +250,8 @@ void Bridge::republishSome() {
 
 void Bridge::publishDiscovery(const std::string &name, const Module &module) {
   for (const RetainedMessage &message :
-       discoveryMessages(topics_, name, *module.labels, version_)) {
+       discoveryMessages(topics_, name, module.labels, module.settings.hub,
+                         {version_, moduleWebPage(module.settings.link)})) {
     publish(message.topic, message.payload, 1);
   }
 }
@@ -195,8 +264,17 @@ void Bridge::publishState(const std::string &name, Module &module) {
   module.statePublished = std::chrono::steady_clock::now();
 }
 
+// Offline until the module first answered.
 void Bridge::publishAvailability(const std::string &name, const Module &module) {
   publish(topics_.moduleAvailability(name), availabilityPayload(module.judge.current()), 1);
+}
+
+void Bridge::publishDiagnostics(const std::string &name, Module &module) {
+  if (!connected_) {
+    return; // kept as the newest; the next session publishes it
+  }
+  publish(topics_.moduleDiagnostics(name), module.diagnostics, 0);
+  module.diagnosticsPublished = std::chrono::steady_clock::now();
 }
 
 void Bridge::clearModule(const std::string &name) {
@@ -209,6 +287,7 @@ void Bridge::clearModule(const std::string &name) {
   }
   publish(topics_.moduleState(name), "", 1);
   publish(topics_.moduleAvailability(name), "", 1);
+  publish(topics_.moduleDiagnostics(name), "", 1);
 }
 
 void Bridge::publish(const std::string &topic, std::string_view payload, int qos) {

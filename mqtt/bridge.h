@@ -27,8 +27,11 @@ struct BridgeTimings {
 };
 
 // The whole bridge on one io_context: every module polled at its interval, its discovery
-// configurations, state and availability kept on the broker, and everything published again
-// after each (re)connect and whenever the hub says it is back.
+// configurations, state, availability and diagnostics kept on the broker, and everything
+// published again after each (re)connect and whenever the hub says it is back. Every module is
+// announced from the start, offline and with the fallback names until it answers. The modules
+// announced are listed in a retained index: a module in the index read back at a connection
+// that is no longer configured has its topics cleared.
 class Bridge {
 public:
   Bridge(asio::io_context &io, const BridgeConfig &config, std::string version,
@@ -41,29 +44,38 @@ public:
   // an added one is polled and announced, and every module's name is looked up again. The broker
   // settings stay those of the start.
   void reload(const BridgeConfig &config);
-  // Stops polling, publishes the bridge offline and ends the session.
+  // Stops polling, publishes every module and then the bridge offline, and ends the session.
   void stop();
 
 private:
   struct Module {
     BridgeModule settings;
     AvailabilityJudge judge;
-    std::optional<EntityLabels> labels; // as last announced
-    std::string state;                  // the newest state, empty before the first readings
+    EntityLabels labels; // as last announced: empty, the fallback names, until the first readings
+    std::string state;   // the newest state, empty before the first readings
     std::chrono::steady_clock::time_point statePublished;
+    std::optional<std::chrono::system_clock::time_point> lastRead;
+    std::optional<device::CommandOutcome> lastOutcome;
+    std::string diagnostics; // the newest diagnostics, empty before the first poll
+    std::chrono::steady_clock::time_point diagnosticsPublished;
     std::unique_ptr<ModulePoller> poller; // last: it goes first
   };
 
   void startPolling(const std::string &name, Module &module, std::chrono::milliseconds delay);
   void onPoll(const std::string &name, Module &module, device::CommandOutcome outcome,
-              const device::ReplyLines &lines);
+              const device::ReplyLines &lines, std::chrono::milliseconds took);
+  void updateDiagnostics(const std::string &name, Module &module, device::CommandOutcome outcome,
+                         std::chrono::milliseconds took);
   void onConnected();
   void onMessage(const std::string &topic, const std::string &payload);
+  void clearUnconfigured(const std::string &index);
   void republishAll();
   void republishSome();
+  void publishIndex();
   void publishDiscovery(const std::string &name, const Module &module);
   void publishState(const std::string &name, Module &module);
   void publishAvailability(const std::string &name, const Module &module);
+  void publishDiagnostics(const std::string &name, Module &module);
   void clearModule(const std::string &name);
   void publish(const std::string &topic, std::string_view payload, int qos);
 
@@ -79,6 +91,7 @@ private:
   std::deque<std::string> republishQueue_;
   asio::steady_timer republishTimer_;
   bool connected_ = false;
+  bool indexRead_ = false;           // the session's first index, the retained one, has come
   std::unique_ptr<BrokerLink> link_; // last: its events reach a complete bridge
 };
 

@@ -4,8 +4,11 @@
 #include "module-config/duration_text.h"
 #include "mqtt/broker_url.h"
 #include "mqtt/client_id.h"
+#include "mqtt/device_classes.h"
 #include "mqtt/tls_context.h"
 #include "mqtt/topic_names.h"
+#include "readings/input_groups.h"
+#include "text/utf8_repair.h"
 
 #include <algorithm>
 #include <fstream>
@@ -35,15 +38,85 @@ std::chrono::milliseconds boundedDuration(const KeyValue &value, std::chrono::mi
   return *duration;
 }
 
+// A name for the hub: any text that is valid UTF-8.
+template <typename Target> Key<Target> hubTextKey(std::string name, std::string Target::*target) {
+  return {std::move(name), "a text in UTF-8", false, [target](const KeyValue &value, Target &to) {
+            if (text::repairedUtf8(value.text()) != value.text()) {
+              value.refuse();
+            }
+            to.*target = value.text();
+          }};
+}
+
+Key<InputHubSettings> deviceClassKey(std::string classes, bool (*known)(std::string_view)) {
+  return {"device_class", "one of Home Assistant's " + std::move(classes), false,
+          [known](const KeyValue &value, InputHubSettings &input) {
+            if (!known(value.text())) {
+              value.refuse();
+            }
+            input.deviceClass = value.text();
+          }};
+}
+
+// The keys of one input's settings, by its group.
+KeyTable<InputHubSettings> inputKeys(std::string_view group) {
+  KeyTable<InputHubSettings> keys{hubTextKey("name", &InputHubSettings::name)};
+  if (group == "digital") {
+    keys.push_back(
+        deviceClassKey("binary sensor classes: " + binarySensorClasses(), isBinarySensorClass));
+    keys.push_back(
+        {"invert", "true or false", false, [](const KeyValue &value, InputHubSettings &input) {
+           if (value.text() != "true" && value.text() != "false") {
+             value.refuse();
+           }
+           input.invert = value.text() == "true";
+         }});
+  } else if (group == "analog") {
+    keys.push_back(hubTextKey("unit", &InputHubSettings::unit));
+    keys.push_back(
+        deviceClassKey("numeric sensor classes: " + numericSensorClasses(), isNumericSensorClass));
+  }
+  return keys;
+}
+
+// digital_1 to digital_16, analog_1 to analog_8, temperature_1 to temperature_8.
+KeyTable<HubSettings> inputsKeys() {
+  KeyTable<HubSettings> keys;
+  for (const readings::InputGroup &group : readings::inputGroups()) {
+    for (int number = 1; number <= group.inputCount; ++number) {
+      const std::string object = std::string(group.key) + "_" + std::to_string(number);
+      keys.push_back(
+          {object, "a map of the input's settings", false,
+           [object, table = inputKeys(group.key)](const KeyValue &value, HubSettings &hub) {
+             module_config::readKeys(table, value.node(), value.inside(), hub.inputs[object]);
+           }});
+    }
+  }
+  return keys;
+}
+
 struct ModuleExtra {
   std::chrono::milliseconds interval = kDefaultInterval;
+  HubSettings hub;
 };
 
 KeyTable<ModuleExtra> moduleExtraKeys() {
-  return {{"interval", "a duration from 1s to 24h such as 5s", false,
-           [](const KeyValue &value, ModuleExtra &extra) {
-             extra.interval = boundedDuration(value, kShortestInterval, kLongestInterval);
-           }}};
+  KeyTable<ModuleExtra> keys{{"interval", "a duration from 1s to 24h such as 5s", false,
+                              [](const KeyValue &value, ModuleExtra &extra) {
+                                extra.interval =
+                                    boundedDuration(value, kShortestInterval, kLongestInterval);
+                              }}};
+  const KeyTable<HubSettings> hub{
+      hubTextKey("name", &HubSettings::name),
+      hubTextKey("suggested_area", &HubSettings::suggestedArea),
+      {"inputs", "a map from inputs such as digital_1 or analog_8 to their settings", false,
+       [](const KeyValue &value, HubSettings &settings) {
+         module_config::readKeys(inputsKeys(), value.node(), value.inside(), settings);
+       }},
+  };
+  const auto within = module_config::within(&ModuleExtra::hub, hub);
+  keys.insert(keys.end(), within.begin(), within.end());
+  return keys;
 }
 
 struct MqttKeys {
@@ -182,6 +255,10 @@ void checkModuleNames(const YAML::Node &modules, const Place &file) {
       file.inside("module " + inQuotes(name))
           .fail("a module's name must be 1 to 64 letters, digits, '_' or '-'");
     }
+    if (name == kBridgeLevel) {
+      file.inside("module " + inQuotes(name))
+          .fail("is the name of the bridge's own topics; give the module another");
+    }
   }
 }
 
@@ -203,7 +280,8 @@ LoadedBridgeConfig loadBridgeConfig(const fs::path &file, const std::string &hos
          checkModuleNames(value.node(), place);
          for (auto &[name, configured] : module_config::readModules(
                   value.node(), origin, moduleExtraKeys(), loaded.warnings)) {
-           config.modules[name] = {std::move(configured.module), configured.extra.interval};
+           config.modules[name] = {std::move(configured.module), configured.extra.interval,
+                                   std::move(configured.extra.hub)};
          }
        }},
       {"mqtt", "a map of the broker's settings", false,

@@ -15,10 +15,30 @@ namespace mqtt {
 inline constexpr std::chrono::milliseconds kDefaultInterval{5000};
 inline constexpr std::chrono::seconds kDefaultKeepalive{30};
 
+// What the hub is told of one input beyond what the module says; empty: the module's own.
+struct InputHubSettings {
+  std::string name;        // over the module's name of the input
+  std::string deviceClass; // a binary sensor's (digital) or a sensor's (analog)
+  bool invert = false;     // digital: the input reads 0 when the hub should show on
+  std::string unit;        // analog: over the module's measure
+  friend bool operator==(const InputHubSettings &, const InputHubSettings &) = default;
+};
+
+struct HubSettings {
+  std::string name; // the hub's device; empty: the module's name in the file
+  std::string suggestedArea;
+  std::map<std::string, InputHubSettings, std::less<>> inputs; // digital_1, analog_8 ...
+  friend bool operator==(const HubSettings &, const HubSettings &) = default;
+};
+
 struct BridgeModule {
   module_config::ModuleConfig link; // address, port, password and timeout, as the exporter's
   std::chrono::milliseconds interval = kDefaultInterval;
+  HubSettings hub;
 };
+
+// Not a module's name: the bridge's own topics are <topic_prefix>/bridge/...
+inline constexpr std::string_view kBridgeLevel = "bridge";
 
 struct BrokerSettings {
   bool tls = false;

@@ -47,7 +47,7 @@ BrokerLink::BrokerLink(asio::io_context &io, const BrokerSettings &settings, std
     check(mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311),
           "protocol version");
     // Every QoS 1 message goes out at once rather than 20 at a time: a site's first polls
-    // announce 48 entities a module, and held back they would pile up in the client's queue.
+    // announce 51 entities a module, and held back they would pile up in the client's queue.
     check(mosquitto_max_inflight_messages_set(client_, 0), "messages in flight");
     if (!settings_.username.empty()) {
       check(mosquitto_username_pw_set(client_, settings_.username.c_str(),
@@ -132,21 +132,45 @@ void BrokerLink::close(const std::string &topic, std::string_view payload) {
     wake_.notify_all();
     return; // nothing to say to a broker that has not accepted the session
   }
-  send(topic, payload, 1, true); // past what is held back: the session ends here
-  mosquitto_disconnect(client_);
-  // The io_context stops next: what is left to write (the disconnect at least) is written here.
+  // What is held back goes first, then the last message; the disconnect waits until the broker
+  // has acknowledged them all: a socket closed with acknowledgements unread is reset, and the
+  // broker then drops every message it had not read yet.
+  for (; !heldOrder_.empty(); heldOrder_.pop_front()) {
+    const auto at = held_.find(heldOrder_.front());
+    send(at->first, at->second.payload, at->second.qos, at->second.retain);
+    held_.erase(at);
+  }
+  send(topic, payload, 1, true);
   const auto until = std::chrono::steady_clock::now() + kClosingWait;
-  while (driving_ && mosquitto_want_write(client_)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
-    pollfd room{socket_.native_handle(), POLLOUT, 0};
-    if (left.count() <= 0 || ::poll(&room, 1, static_cast<int>(left.count())) <= 0) {
+  while (driving_ && unfinished_ > 0) {
+    const short ready = waitForSocket(POLLIN, until);
+    if (ready == 0) {
       break;
     }
-    const int result = mosquitto_loop_write(client_, 1);
-    stillUp(result, errno);
+    if ((ready & POLLIN) != 0 && !stillUp(mosquitto_loop_read(client_, 1), errno)) {
+      break;
+    }
+    if ((ready & POLLOUT) != 0) {
+      stillUp(mosquitto_loop_write(client_, 1), errno);
+    }
+  }
+  mosquitto_disconnect(client_);
+  // The io_context stops next: what is left to write (the disconnect at least) is written here.
+  while (driving_ && mosquitto_want_write(client_) && waitForSocket(0, until) != 0) {
+    stillUp(mosquitto_loop_write(client_, 1), errno);
   }
   wake_.notify_all();
+}
+
+short BrokerLink::waitForSocket(short events, std::chrono::steady_clock::time_point until) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      until - std::chrono::steady_clock::now());
+  pollfd room{socket_.native_handle(),
+              static_cast<short>(events | (mosquitto_want_write(client_) ? POLLOUT : 0)), 0};
+  if (left.count() <= 0 || ::poll(&room, 1, static_cast<int>(left.count())) <= 0) {
+    return 0;
+  }
+  return room.revents;
 }
 
 void BrokerLink::run() {

@@ -60,9 +60,10 @@ public:
   // next session publishes everything again).
   void publish(const std::string &topic, std::string_view payload, int qos, bool retain);
 
-  // Publishes `payload` on `topic` (retained, QoS 1) as the last message of the session, then
-  // disconnects cleanly, so the broker does not send the will. On the io_context's thread; waits
-  // for room to write those two for at most a moment, and not at all without a session.
+  // Publishes what is held back and `payload` on `topic` (retained, QoS 1) as the last message
+  // of the session, then, once the broker acknowledged them, disconnects cleanly, so the broker
+  // does not send the will. On the io_context's thread; waits for all that for at most 2 s, and
+  // not at all without a session.
   void close(const std::string &topic, std::string_view payload);
 
 private:
@@ -80,6 +81,9 @@ private:
   void waitToRead();
   void keepAlive();
   void flush();
+  // While closing: what poll() says of the socket, for `events` and for writing when there is
+  // something to write; 0 once `until` passed.
+  short waitForSocket(short events, std::chrono::steady_clock::time_point until);
   bool stillUp(int result, int error); // ends the session when `result` or a closed socket says so
   void endSession(int result, int error);
   void send(const std::string &topic, std::string_view payload, int qos, bool retain);
@@ -116,7 +120,7 @@ private:
   bool waitingToWrite_ = false;                   // the io_context's thread
   std::optional<std::pair<int, int>> sessionEnd_; // under mutex_
   // libmosquitto walks every message not yet acknowledged at each new one: beyond a limit, the
-  // messages of a site's first announcements (48 a module) wait here, in order, for
+  // messages of a site's first announcements (51 a module) wait here, in order, for
   // acknowledgements; only the newest of each topic, so that a broker slow to acknowledge costs
   // one message a topic at most. The io_context's thread.
   struct Held {

@@ -38,6 +38,11 @@ std::string hostName() {
   return name;
 }
 
+// "1 module", "2 modules".
+std::string moduleCount(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " module" : " modules");
+}
+
 std::optional<mqtt::LoadedBridgeConfig> load(const std::string &file) {
   try {
     mqtt::LoadedBridgeConfig loaded = mqtt::loadBridgeConfig(file, hostName());
@@ -57,8 +62,7 @@ int serve(const mqtt::MqttOptions &options, const mqtt::BridgeConfig &config) {
   asio::io_context io(1);
   asio::signal_set signals(io, SIGHUP, SIGINT, SIGTERM);
   mqtt::Bridge bridge(io, config, qx40::kVersion, logLine);
-  logLine("polling " + std::to_string(config.modules.size()) + " modules from " +
-          options.configFile);
+  logLine("polling " + moduleCount(config.modules.size()) + " from " + options.configFile);
   const std::function<void(const std::error_code &, int)> onSignal =
       [&](const std::error_code &error, int signal) {
         if (error) {
@@ -72,8 +76,7 @@ int serve(const mqtt::MqttOptions &options, const mqtt::BridgeConfig &config) {
         }
         if (const auto loaded = load(options.configFile)) {
           bridge.reload(loaded->config);
-          logLine("configuration reloaded: " + std::to_string(loaded->config.modules.size()) +
-                  " modules");
+          logLine("configuration reloaded: " + moduleCount(loaded->config.modules.size()));
         } else {
           logLine("reload failed, keeping the previous configuration");
         }
@@ -97,8 +100,8 @@ int main(int argc, char **argv) {
       return kConfigError;
     }
     if (options.checkConfig) {
-      logLine(options.configFile + ": " + std::to_string(loaded->config.modules.size()) +
-              " modules; the configuration loads");
+      logLine(options.configFile + ": " + moduleCount(loaded->config.modules.size()) +
+              "; the configuration loads");
       return kStopped;
     }
     return serve(options, loaded->config);

@@ -29,6 +29,7 @@ void ModulePoller::wait() {
 }
 
 void ModulePoller::poll() {
+  started_ = std::chrono::steady_clock::now();
   const unsigned thisPoll = ++*poll_;
   lookup_.find(link_.address, [this, thisPoll,
                                current = std::weak_ptr(poll_)](std::optional<std::string> address) {
@@ -69,7 +70,9 @@ void ModulePoller::exchange(const std::string &address) {
 void ModulePoller::finish(std::optional<device::ReplyLines> reply) {
   const device::ReplyLines none;
   const device::ReplyLines &lines = reply ? *reply : none;
-  done_(device::judgeExchange(reply.has_value(), device::replyText(lines)), lines);
+  done_(device::judgeExchange(reply.has_value(), device::replyText(lines)), lines,
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                              started_));
   // A poll that ran to its deadline makes the next one start late rather than short.
   due_ = std::max(due_ + interval_, std::chrono::steady_clock::now());
   wait();

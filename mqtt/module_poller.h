@@ -12,8 +12,10 @@
 
 namespace mqtt {
 
-// What one poll came to: the judgement and, with readings, the reply they are in.
-using PollDone = std::function<void(device::CommandOutcome, const device::ReplyLines &)>;
+// What one poll came to: the judgement, with readings the reply they are in, and how long the
+// exchange took.
+using PollDone = std::function<void(device::CommandOutcome, const device::ReplyLines &,
+                                    std::chrono::milliseconds took)>;
 
 // Reads one module again and again on the caller's io_context: a poll is due every interval from
 // the first, each exchange ends by min(timeout, interval) after it was due, and the next starts
@@ -40,6 +42,7 @@ private:
   const PollDone done_;
   HostLookup &lookup_;
   std::chrono::steady_clock::time_point due_;
+  std::chrono::steady_clock::time_point started_; // of the poll under way, lookup included
   // Lets a lookup's late answer find out whether its poll is still waiting for it.
   std::shared_ptr<unsigned> poll_ = std::make_shared<unsigned>(0);
   // Declared last, so that they go first: the exchange's end is never delivered to a poller

@@ -9,7 +9,7 @@ namespace {
 const char *const kDescription =
     R"(Publishes the readings of Orvane QX-40 input modules to an MQTT broker, with Home
 Assistant discovery: every module of the configuration file is read at its interval, and
-its availability, its state and the configuration of its 48 entities are kept retained
+its availability, its state and the configuration of its 51 entities are kept retained
 on the broker.
 )";
 

@@ -1,13 +1,17 @@
 #include "mqtt/state_document.h"
 
+#include "mqtt/availability_judge.h"
 #include "readings/input_groups.h"
 #include "readings/input_values.h"
 #include "text/utf8_repair.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 
 namespace mqtt {
 namespace {
@@ -109,6 +113,33 @@ std::string stateDocument(std::span<const readings::InputReading> inputs) {
     out += ']';
   }
   out += ",\"outcome\":\"readings\"}";
+  return out;
+}
+
+std::string diagnosticsDocument(std::optional<std::chrono::system_clock::time_point> lastRead,
+                                device::CommandOutcome outcome,
+                                std::chrono::milliseconds duration) {
+  std::string out = "{";
+  appendKey(out, "last_read");
+  if (lastRead) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(*lastRead);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    std::array<char, 40> text{};
+    const int length = std::snprintf(
+        text.data(), text.size(), "\"%04d-%02d-%02dT%02d:%02d:%02d+00:00\"", utc.tm_year + 1900,
+        utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    out.append(text.data(), static_cast<std::size_t>(std::max(length, 0)));
+  } else {
+    out += "null";
+  }
+  out += ',';
+  appendKey(out, "outcome");
+  appendString(out, outcomeName(outcome));
+  out += ',';
+  appendKey(out, "duration_ms");
+  appendNumber(out, static_cast<double>(duration.count()));
+  out += '}';
   return out;
 }
 

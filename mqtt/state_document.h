@@ -1,7 +1,10 @@
 #pragma once
 
+#include "device/command_outcome.h"
 #include "readings/reading_extraction.h"
 
+#include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -12,5 +15,11 @@ namespace mqtt {
 // {"digital":[{"name","state","count"}..],"analog":[{"name","value","measure"}..],
 //  "temperature":[{"name","value"}..],"outcome":"readings"}, one line.
 std::string stateDocument(std::span<const readings::InputReading> inputs);
+
+// The retained diagnostics of one module, one line:
+// {"last_read":"2027-01-03T22:48:23+00:00" or null before any readings,
+//  "outcome":"unreachable","duration_ms":12}, the outcome and duration those of the last poll.
+std::string diagnosticsDocument(std::optional<std::chrono::system_clock::time_point> lastRead,
+                                device::CommandOutcome outcome, std::chrono::milliseconds duration);
 
 } // namespace mqtt

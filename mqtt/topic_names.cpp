@@ -27,6 +27,16 @@ bool isSafeTopicPath(std::string_view path) {
   }
 }
 
+BridgeTopics::BridgeTopics(std::string topicPrefix, std::string discoveryPrefix)
+    : prefix_(std::move(topicPrefix)), discovery_(std::move(discoveryPrefix)), nodeStart_("qx40_") {
+  if (prefix_ != kDefaultTopicPrefix) {
+    for (const char c : prefix_) {
+      nodeStart_ += c == '/' ? '_' : c;
+    }
+    nodeStart_ += '_';
+  }
+}
+
 std::string BridgeTopics::moduleAvailability(std::string_view module) const {
   return prefix_ + "/" + std::string(module) + "/availability";
 }
@@ -35,13 +45,17 @@ std::string BridgeTopics::moduleState(std::string_view module) const {
   return prefix_ + "/" + std::string(module) + "/state";
 }
 
+std::string BridgeTopics::moduleDiagnostics(std::string_view module) const {
+  return prefix_ + "/" + std::string(module) + "/diagnostics";
+}
+
 std::string BridgeTopics::discoveryConfig(std::string_view component, std::string_view module,
                                           std::string_view object) const {
   std::string topic = discovery_;
   topic += '/';
   topic += component;
-  topic += "/qx40_";
-  topic += module;
+  topic += '/';
+  topic += node(module);
   topic += '/';
   topic += object;
   topic += "/config";

@@ -69,6 +69,34 @@ mqtt:
   EXPECT_FALSE(plain.config.broker.password);
 }
 
+TEST(BridgeConfig, TheHubsSettingsOfAModuleAndItsInputs) {
+  const testsupport::ScratchDir dir;
+  const auto file = dir.write("bridge.yml", R"(modules:
+  boiler-room:
+    address: 192.0.2.40
+    password_env: PW
+    name: Boiler room
+    suggested_area: "Keller \u00fcber"
+    inputs:
+      digital_1: {name: Front door, device_class: door, invert: true}
+      digital_16: {device_class: smoke}
+      analog_8: {name: Meter, unit: kWh, device_class: energy}
+      temperature_1: {name: Flow}
+  plain: {address: 192.0.2.41, password_env: PW}
+)");
+  const auto modules = loadBridgeConfig(file, "host", environment).config.modules;
+  const mqtt::HubSettings &hub = modules.at("boiler-room").hub;
+  EXPECT_EQ(hub.name, "Boiler room");
+  EXPECT_EQ(hub.suggestedArea, "Keller \xC3\xBC"
+                               "ber");
+  ASSERT_EQ(hub.inputs.size(), 4u);
+  EXPECT_EQ(hub.inputs.at("digital_1"), (mqtt::InputHubSettings{"Front door", "door", true, ""}));
+  EXPECT_EQ(hub.inputs.at("digital_16"), (mqtt::InputHubSettings{"", "smoke", false, ""}));
+  EXPECT_EQ(hub.inputs.at("analog_8"), (mqtt::InputHubSettings{"Meter", "energy", false, "kWh"}));
+  EXPECT_EQ(hub.inputs.at("temperature_1"), (mqtt::InputHubSettings{"Flow", "", false, ""}));
+  EXPECT_EQ(modules.at("plain").hub, mqtt::HubSettings{});
+}
+
 struct BadCase {
   std::string yaml;
   std::string message; // what the one line says after the file's name
@@ -101,6 +129,30 @@ TEST(BridgeConfig, EachFaultIsOneLineNamingFileModuleAndKey) {
       {module + "mqtt:\n  password_env: PW\n", "mqtt: a password wants a username"},
       {module + "mqtt:\n  username: u\n  password_file: nowhere.pw\n", "mqtt: password_file"},
       {module + "other: 1\n", "unknown key 'other'"},
+      {"modules:\n  bridge: {address: 127.0.0.1, password_env: PW}\n",
+       "module 'bridge': is the name of the bridge's own topics"},
+      {"modules:\n  m1: {address: 127.0.0.1, password_env: PW, inputs: {digital_17: {}}}\n",
+       "module 'm1': inputs: unknown key 'digital_17'"},
+      {"modules:\n  m1: {address: 127.0.0.1, password_env: PW, inputs: {digital_1: "
+       "{device_class: dor}}}\n",
+       "module 'm1': inputs: digital_1: device_class 'dor' is not one of Home Assistant's binary "
+       "sensor classes: battery,"},
+      {"modules:\n  m1: {address: 127.0.0.1, password_env: PW, inputs: {analog_1: "
+       "{device_class: timestamp}}}\n",
+       "analog_1: device_class 'timestamp' is not one of Home Assistant's numeric sensor"},
+      {"modules:\n  m1: {address: 127.0.0.1, password_env: PW, inputs: {digital_1: "
+       "{invert: yes}}}\n",
+       "digital_1: invert 'yes' is not true or false"},
+      {"modules:\n  m1: {address: 127.0.0.1, password_env: PW, inputs: {temperature_1: "
+       "{unit: K}}}\n",
+       "temperature_1: unknown key 'unit'"},
+      {"modules:\n  m1: {address: 127.0.0.1, password_env: PW, inputs: {digital_1: "
+       "{unit: V}}}\n",
+       "digital_1: unknown key 'unit'"},
+      {"modules:\n  m1: {address: 127.0.0.1, password_env: PW, name: ''}\n",
+       "module 'm1': name wants"},
+      {"modules:\n  m1: {address: 127.0.0.1, password_env: PW, inputs: [digital_1]}\n",
+       "module 'm1': inputs"},
   };
   const testsupport::ScratchDir dir;
   for (const BadCase &bad : cases) {
@@ -127,6 +179,8 @@ TEST(BridgeConfig, TheProgramEndsWith78OnAFaultAnd64OnAWrongCommandLine) {
   const auto checked = testsupport::runToEnd(
       QX40_MQTT_PATH, {"--config.file=" + good.string(), "--check-config"}, env, "", dir.path());
   EXPECT_EQ(checked.exitStatus, 0) << checked.standardError;
+  EXPECT_NE(checked.standardError.find(": 1 module; the configuration loads"), std::string::npos)
+      << checked.standardError;
 
   const auto refused = testsupport::runToEnd(
       QX40_MQTT_PATH, {"--config.file", bad.string(), "--check-config"}, env, "", dir.path());

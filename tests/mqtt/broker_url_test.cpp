@@ -47,10 +47,12 @@ TEST(TopicNames, SafeLevelsAndPaths) {
   const mqtt::BridgeTopics topics("site/qx40", "ha");
   EXPECT_EQ(topics.moduleState("m1"), "site/qx40/m1/state");
   EXPECT_EQ(topics.moduleAvailability("m1"), "site/qx40/m1/availability");
+  EXPECT_EQ(topics.moduleDiagnostics("m1"), "site/qx40/m1/diagnostics");
   EXPECT_EQ(topics.bridgeAvailability(), "site/qx40/bridge/availability");
+  EXPECT_EQ(topics.bridgeIndex(), "site/qx40/bridge/modules");
   EXPECT_EQ(topics.hubStatus(), "ha/status");
   EXPECT_EQ(topics.discoveryConfig("sensor", "m1", "analog_1"),
-            "ha/sensor/qx40_m1/analog_1/config");
+            "ha/sensor/qx40_site_qx40_m1/analog_1/config"); // the prefix is no default
 }
 
 } // namespace

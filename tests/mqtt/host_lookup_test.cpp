@@ -93,7 +93,8 @@ TEST(HostLookup, ANameThatResolvesSlowlyDelaysNoOtherModuleAndFailsItsOwnPolls) 
     settings.interval = 1s;
     return std::make_unique<mqtt::ModulePoller>(
         io, settings, 0ms,
-        [&, host](device::CommandOutcome outcome, const device::ReplyLines &) {
+        [&, host](device::CommandOutcome outcome, const device::ReplyLines &,
+                  std::chrono::milliseconds) {
           const std::lock_guard lock(mutex);
           outcomes[host].push_back(outcome);
           changed.notify_all();

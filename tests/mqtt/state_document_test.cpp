@@ -53,4 +53,22 @@ TEST(StateDocument, HostileTextsStayValidJsonAndValuesThatAreNoNumbersAreNull) {
                         {"outcome", "readings"}}));
 }
 
+TEST(DiagnosticsDocument, TheLastReadInUtcTheOutcomeByNameAndTheDuration) {
+  using namespace std::chrono;
+  // 2027-01-03 22:48:23 UTC, and a moment before the turn of a year.
+  const system_clock::time_point read = sys_days{year{2027} / 1 / 3} + 22h + 48min + 23s + 900ms;
+  const system_clock::time_point lateInYear = sys_days{year{2026} / 12 / 31} + 23h + 59min + 59s;
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {mqtt::diagnosticsDocument(read, device::CommandOutcome::readingsReceived, 12ms),
+       R"({"last_read":"2027-01-03T22:48:23+00:00","outcome":"readings","duration_ms":12})"},
+      {mqtt::diagnosticsDocument(lateInYear, device::CommandOutcome::exchangeFailed, 1000ms),
+       R"({"last_read":"2026-12-31T23:59:59+00:00","outcome":"unreachable","duration_ms":1000})"},
+      {mqtt::diagnosticsDocument(std::nullopt, device::CommandOutcome::passwordRefused, 0ms),
+       R"({"last_read":null,"outcome":"password refused","duration_ms":0})"},
+  };
+  for (const auto &[made, expected] : cases) {
+    EXPECT_EQ(made, expected);
+  }
+}
+
 } // namespace
