@@ -4,12 +4,14 @@
 #include "descriptor.h"
 #include "running_exporter.h"
 #include "scripted_server.h"
+#include "test_certificates.h"
 #include "waits.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -188,6 +190,31 @@ TEST(ExporterServer, AKeptAliveConnectionMayIdleButNotTrickle) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "connections turned away: 1, 0 over the limit of 2048 open and 1 with "
                            "no complete request within 0.1 s (said at most once a minute)");
+}
+
+// A TLS handshake that trickles in is cut at the deadline like a trickled request head, and
+// counted and logged as one.
+TEST(ExporterServer, ATrickledTlsHandshakeIsCutAndCounted) {
+  const exporter_test::TestCertificates certificates;
+  const auto web = certificates.dir() / "web.yml";
+  std::ofstream(web) << "tls_server_config: {cert_file: server.pem, key_file: server.key}\n";
+  exporter::ServerLimits limits;
+  limits.requestDeadline = 200ms;
+  const RunningExporter exporter("modules: {}\n", testEnvironment, limits, web);
+  const Descriptor connection = connectTo(exporter.port());
+  // A handshake record's header that promises 512 bytes, then its first bytes one by one.
+  ASSERT_TRUE(sendBytes(connection, std::string_view("\x16\x03\x01\x02\x00", 5)));
+  bool closed = false;
+  for (int sent = 0; sent < 512 && !closed; ++sent) {
+    closed = !sendBytes(connection, "\x01") || awaitClose(connection, 20ms);
+  }
+  EXPECT_TRUE(closed || awaitClose(connection, testsupport::kLongWait));
+  const auto lines = exporter.logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "connections turned away: 1, 0 over the limit of 2048 open and 1 with no "
+                      "complete request within 0.2 s (said at most once a minute)"),
+            lines.end())
+      << (lines.empty() ? std::string() : lines.back());
 }
 
 } // namespace
