@@ -86,8 +86,7 @@ int serve(const exporter::ExporterOptions &options, SiteFiles &files) {
   exporter::ExporterService service(*files.config, qx40::kVersion, web);
   const exporter::HttpServer server(*socket, service, logLine, {}, web);
   logLine("listening on " + bound + (web && web->current()->tls ? " (TLS)" : "") + " with " +
-          std::to_string(files.config->current()->modules.size()) + " modules from " +
-          options.configFile);
+          modulesText(files.config->current()->modules.size()) + " from " + options.configFile);
 
   for (;;) {
     int signal = 0;
