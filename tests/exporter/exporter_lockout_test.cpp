@@ -217,4 +217,51 @@ TEST(ExporterServer, ATrickledTlsHandshakeIsCutAndCounted) {
       << (lines.empty() ? std::string() : lines.back());
 }
 
+// 40 clients sending wrong passwords (10 s in the field; `kFlood` here) while a scraper sends
+// the right one: every scrape is answered, and none of them went to the bcrypt checks once
+// its password was known right (every check and every refusal is a wrong password's).
+TEST(ExporterServer, WrongPasswordsNeverHoldUpTheRightOne) {
+  constexpr int kClients = 40;
+  constexpr auto kFlood = 500ms;
+  const testsupport::ScratchDir dir;
+  // htpasswd -nbB alice secret
+  const auto web =
+      dir.write("web.yml", "basic_auth_users: {alice: "
+                           "'$2y$05$lRCCZDNLdOTjMTXEYqSqJ..lWyL1jgUD8vbNsj0S9ySv1a63yUMaS'}\n");
+  const RunningExporter exporter("modules: {}\n", testEnvironment, {}, web);
+  const std::vector<std::string> right{"Authorization: Basic YWxpY2U6c2VjcmV0"};
+  ASSERT_EQ(exporter.get("/-/healthy", right).status, 200);
+  const auto security = exporter.web();
+
+  std::atomic<bool> flooding = true;
+  std::atomic<std::uint64_t> wrongSent = 0;
+  std::atomic<int> wrongLetIn = 0;
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([&, i] {
+      const std::vector<std::string> wrong{i % 2 == 0
+                                               ? "Authorization: Basic YWxpY2U6Z3Vlc3M="
+                                               : "Authorization: Basic bWFsbG9yeTpndWVzcw=="};
+      do {
+        wrongLetIn += exporter.get("/-/healthy", wrong).status == 401 ? 0 : 1;
+        ++wrongSent;
+      } while (flooding);
+    });
+  }
+  int scrapes = 0;
+  int unanswered = 0;
+  for (const auto until = Clock::now() + kFlood; scrapes == 0 || Clock::now() < until; ++scrapes) {
+    unanswered += exporter.get("/-/healthy", right).status == 200 ? 0 : 1;
+  }
+  flooding = false;
+  for (std::thread &client : clients) {
+    client.join();
+  }
+  EXPECT_EQ(unanswered, 0) << "of " << scrapes;
+  EXPECT_EQ(wrongLetIn, 0);
+  const auto counts = security->auth->counts();
+  EXPECT_LE(counts.mostAtOnce, exporter::BasicAuth::defaultChecksAtOnce());
+  EXPECT_EQ(counts.checked - 1 + counts.refusedBusy, wrongSent.load());
+}
+
 } // namespace

@@ -28,6 +28,8 @@ public:
   std::filesystem::path configFile() const { return dir_.path() / "exporter.yml"; }
   unsigned short port() const { return port_; }
   exporter::ExporterService &service() const { return *service_; }
+  // The web configuration in force; none when the server has none.
+  std::shared_ptr<exporter::WebSecurity> web() const { return web_ ? web_->current() : nullptr; }
 
   testsupport::HttpReply get(std::string_view target,
                              const std::vector<std::string> &headers = {}) const {
