@@ -90,7 +90,8 @@ void writeWrapped(std::ostream &text, std::string_view description, const std::s
     description.remove_prefix(std::min(end + 1, description.size()));
     while (line.size() > room) {
       std::size_t cut = line.rfind(' ', room);
-      while (cut != std::string_view::npos && cut > 0 && line[cut + 1] == '-') {
+      while (cut != std::string_view::npos && cut > 0 && cut + 1 < line.size() &&
+             line[cut + 1] == '-') {
         cut = line.rfind(' ', cut - 1);
       }
       if (cut == std::string_view::npos || cut == 0) {
