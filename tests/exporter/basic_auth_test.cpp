@@ -2,11 +2,9 @@
 // decoy, whose own password must not let anyone in), a remembered password, and a flood of
 // wrong ones that cannot hold up the right one.
 #include "exporter/basic_auth.h"
+#include "password_flood.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -61,35 +59,17 @@ TEST(BasicAuth, AFloodOfWrongPasswordsNeverHoldsUpTheRightOne) {
   const auto before = auth.counts();
   EXPECT_EQ(before.checked, 1U);
 
-  std::atomic<bool> flooding = true;
-  std::atomic<std::uint64_t> wrongTries = 0;
-  std::atomic<int> wrongLetIn = 0;
-  std::vector<std::thread> clients;
-  for (int i = 0; i < kClients; ++i) {
-    clients.emplace_back([&, i] {
-      do {
-        wrongLetIn += auth.allows(i % 2 == 0 ? "alice" : "mallory", "guess") ? 1 : 0;
-        ++wrongTries;
-      } while (flooding);
-    });
-  }
-  int rightTries = 0;
-  int rightRefused = 0;
-  for (const auto until = std::chrono::steady_clock::now() + kFlood;
-       rightTries == 0 || std::chrono::steady_clock::now() < until; ++rightTries) {
-    rightRefused += auth.allows("alice", "secret") ? 0 : 1;
-  }
-  flooding = false;
-  for (std::thread &client : clients) {
-    client.join();
-  }
+  const auto flood = exporter_test::flood(
+      kClients, kFlood,
+      [&](int client) { return auth.allows(client % 2 == 0 ? "alice" : "mallory", "guess"); },
+      [&] { return auth.allows("alice", "secret"); });
   const auto after = auth.counts();
-  EXPECT_EQ(rightRefused, 0) << "of " << rightTries;
-  EXPECT_EQ(wrongLetIn, 0);
+  EXPECT_EQ(flood.rightRefused, 0) << "of " << flood.rightTries;
+  EXPECT_EQ(flood.wrongLetIn, 0U);
   EXPECT_LE(after.mostAtOnce, 2U);
   EXPECT_GT(after.refusedBusy, 0U) << "40 clients on 2 checks must find them taken";
   // Every check and every refusal is a wrong password's: the right one went to neither.
-  EXPECT_EQ(after.checked - before.checked + after.refusedBusy, wrongTries.load());
+  EXPECT_EQ(after.checked - before.checked + after.refusedBusy, flood.wrongTries);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // are closed, those over the limit refused, and both counted and logged sparingly. The deadline
 // is a parameter, so the flood need not last the real 10 s.
 #include "descriptor.h"
+#include "password_flood.h"
 #include "running_exporter.h"
 #include "scripted_server.h"
 #include "test_certificates.h"
@@ -233,35 +234,21 @@ TEST(ExporterServer, WrongPasswordsNeverHoldUpTheRightOne) {
   ASSERT_EQ(exporter.get("/-/healthy", right).status, 200);
   const auto security = exporter.web();
 
-  std::atomic<bool> flooding = true;
-  std::atomic<std::uint64_t> wrongSent = 0;
-  std::atomic<int> wrongLetIn = 0;
-  std::vector<std::thread> clients;
-  for (int i = 0; i < kClients; ++i) {
-    clients.emplace_back([&, i] {
-      const std::vector<std::string> wrong{i % 2 == 0
-                                               ? "Authorization: Basic YWxpY2U6Z3Vlc3M="
-                                               : "Authorization: Basic bWFsbG9yeTpndWVzcw=="};
-      do {
-        wrongLetIn += exporter.get("/-/healthy", wrong).status == 401 ? 0 : 1;
-        ++wrongSent;
-      } while (flooding);
-    });
-  }
-  int scrapes = 0;
-  int unanswered = 0;
-  for (const auto until = Clock::now() + kFlood; scrapes == 0 || Clock::now() < until; ++scrapes) {
-    unanswered += exporter.get("/-/healthy", right).status == 200 ? 0 : 1;
-  }
-  flooding = false;
-  for (std::thread &client : clients) {
-    client.join();
-  }
-  EXPECT_EQ(unanswered, 0) << "of " << scrapes;
-  EXPECT_EQ(wrongLetIn, 0);
+  const auto flood = exporter_test::flood(
+      kClients, kFlood,
+      [&](int client) {
+        return exporter
+                   .get("/-/healthy",
+                        {client % 2 == 0 ? "Authorization: Basic YWxpY2U6Z3Vlc3M="
+                                         : "Authorization: Basic bWFsbG9yeTpndWVzcw=="})
+                   .status != 401;
+      },
+      [&] { return exporter.get("/-/healthy", right).status == 200; });
+  EXPECT_EQ(flood.rightRefused, 0) << "of " << flood.rightTries;
+  EXPECT_EQ(flood.wrongLetIn, 0U);
   const auto counts = security->auth->counts();
   EXPECT_LE(counts.mostAtOnce, exporter::BasicAuth::defaultChecksAtOnce());
-  EXPECT_EQ(counts.checked - 1 + counts.refusedBusy, wrongSent.load());
+  EXPECT_EQ(counts.checked - 1 + counts.refusedBusy, flood.wrongTries);
 }
 
 } // namespace
