@@ -73,6 +73,37 @@ std::string unconvertedProblem(const CLI::App &app, const std::vector<std::strin
   return "an option was given a value it does not take";
 }
 
+// An option's text beside its name: its own lines, each broken at spaces where it would pass
+// the help's 80 columns. No piece starts with a dash, which would read as another option.
+void writeWrapped(std::ostream &text, std::string_view description, const std::string &indent) {
+  constexpr std::size_t kColumns = 80;
+  constexpr std::size_t kNarrowest = 30; // below this, lines are left long
+  const std::size_t room = std::max(kColumns - std::min(kColumns, indent.size()), kNarrowest);
+  bool first = true;
+  const auto put = [&](std::string_view piece) {
+    text << (first ? "" : "\n") << (first ? "" : indent) << piece;
+    first = false;
+  };
+  while (!description.empty()) {
+    const std::size_t end = std::min(description.find('\n'), description.size());
+    std::string_view line = description.substr(0, end);
+    description.remove_prefix(std::min(end + 1, description.size()));
+    while (line.size() > room) {
+      std::size_t cut = line.rfind(' ', room);
+      while (cut != std::string_view::npos && cut > 0 && cut + 1 < line.size() &&
+             line[cut + 1] == '-') {
+        cut = line.rfind(' ', cut - 1);
+      }
+      if (cut == std::string_view::npos || cut == 0) {
+        break;
+      }
+      put(line.substr(0, cut));
+      line.remove_prefix(cut + 1);
+    }
+    put(line);
+  }
+}
+
 } // namespace
 
 std::string HelpFormatter::make_help(const CLI::App *app, std::string, CLI::AppFormatMode) const {
@@ -89,12 +120,7 @@ std::string HelpFormatter::make_help(const CLI::App *app, std::string, CLI::AppF
   for (const auto *option : options) {
     const auto column = optionColumn(*option);
     text << "  " << column << std::string(width + 2 - column.size(), ' ');
-    for (const char c : option->get_description()) {
-      text << c;
-      if (c == '\n') {
-        text << indent;
-      }
-    }
+    writeWrapped(text, option->get_description(), indent);
     text << '\n';
   }
   if (!app->get_footer().empty()) {

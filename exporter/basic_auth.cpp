@@ -5,6 +5,7 @@
 #include <gnutls/crypto.h>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace exporter {
 namespace {
@@ -57,8 +58,38 @@ bool sameBytes(std::string_view a, std::string_view b) {
 
 } // namespace
 
-BasicAuth::BasicAuth(std::map<std::string, std::string, std::less<>> users)
-    : users_(std::move(users)), decoy_(decoyFor(users_)) {}
+unsigned BasicAuth::defaultChecksAtOnce() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? cores - 1 : 1;
+}
+
+BasicAuth::BasicAuth(std::map<std::string, std::string, std::less<>> users, Limits limits)
+    : users_(std::move(users)), decoy_(decoyFor(users_)), limits_(limits) {}
+
+bool BasicAuth::takeSlot() {
+  std::unique_lock lock(mutex_);
+  if (!slotFree_.wait_for(lock, limits_.wait, [this] { return running_ < limits_.checksAtOnce; })) {
+    ++counts_.refusedBusy;
+    return false;
+  }
+  ++running_;
+  ++counts_.checked;
+  counts_.mostAtOnce = std::max(counts_.mostAtOnce, running_);
+  return true;
+}
+
+void BasicAuth::releaseSlot() {
+  {
+    const std::lock_guard lock(mutex_);
+    --running_;
+  }
+  slotFree_.notify_one();
+}
+
+BasicAuth::Counts BasicAuth::counts() const {
+  const std::lock_guard lock(mutex_);
+  return counts_;
+}
 
 bool BasicAuth::allows(std::string_view user, std::string_view password) {
   const auto found = users_.find(user);
@@ -81,7 +112,18 @@ bool BasicAuth::allows(std::string_view user, std::string_view password) {
       return true;
     }
   }
-  const bool right = sameBytes(bcrypt(password, hash), hash) && found != users_.end();
+  if (!takeSlot()) {
+    return false;
+  }
+  std::string computed;
+  try {
+    computed = bcrypt(password, hash);
+  } catch (...) {
+    releaseSlot();
+    throw;
+  }
+  releaseSlot();
+  const bool right = sameBytes(computed, hash) && found != users_.end();
   if (right) {
     const std::lock_guard lock(mutex_);
     if (remembered_.size() >= kRememberedMost) {

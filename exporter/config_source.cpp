@@ -5,7 +5,7 @@ namespace exporter {
 ConfigSource::ConfigSource(std::filesystem::path file, process::LogLine log,
                            EnvironmentLookup environment)
     : file_(std::move(file)), log_(std::move(log)), environment_(std::move(environment)),
-      current_(load()), state_{true, std::chrono::system_clock::now()} {}
+      current_(load()) {}
 
 std::shared_ptr<const ExporterConfig> ConfigSource::load() {
   LoadedConfig loaded = loadConfig(file_, environment_);
@@ -23,31 +23,18 @@ std::shared_ptr<const ExporterConfig> ConfigSource::current() const {
 std::optional<std::string> ConfigSource::reload() {
   const std::lock_guard reloading(reloading_);
   std::shared_ptr<const ExporterConfig> loaded;
-  std::optional<std::string> failure;
   try {
     loaded = load();
   } catch (const ConfigError &error) {
-    failure = error.what();
+    log_(std::string("reload failed, keeping the previous configuration: ") + error.what());
+    return error.what();
   }
   {
     const std::lock_guard lock(mutex_);
-    state_.lastReloadSuccessful = !failure;
-    if (!failure) {
-      current_ = loaded;
-      state_.lastSuccess = std::chrono::system_clock::now();
-    }
+    current_ = loaded;
   }
-  if (failure) {
-    log_("reload failed, keeping the previous configuration: " + *failure);
-  } else {
-    log_("configuration reloaded: " + std::to_string(loaded->modules.size()) + " modules");
-  }
-  return failure;
-}
-
-ReloadState ConfigSource::reloadState() const {
-  const std::lock_guard lock(mutex_);
-  return state_;
+  log_("configuration reloaded: " + std::to_string(loaded->modules.size()) + " modules");
+  return std::nullopt;
 }
 
 } // namespace exporter

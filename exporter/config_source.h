@@ -3,7 +3,6 @@
 #include "exporter/exporter_config.h"
 #include "process/log_line.h"
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,11 +12,6 @@
 #include <string_view>
 
 namespace exporter {
-
-struct ReloadState {
-  bool lastReloadSuccessful = true;
-  std::chrono::system_clock::time_point lastSuccess; // the start counts as one
-};
 
 // The configuration in force, and its reloads: a file that does not load leaves the one in force
 // as it is. Probes keep the configuration they started with.
@@ -30,7 +24,6 @@ public:
   std::shared_ptr<const ExporterConfig> current() const;
   // The reason when the file did not load (logged too); nothing when it did.
   std::optional<std::string> reload();
-  ReloadState reloadState() const;
 
 private:
   std::shared_ptr<const ExporterConfig> load();
@@ -40,7 +33,6 @@ private:
   const EnvironmentLookup environment_;
   mutable std::mutex mutex_;
   std::shared_ptr<const ExporterConfig> current_;
-  ReloadState state_;
   std::mutex reloading_; // one reload at a time, so they land in order
 };
 

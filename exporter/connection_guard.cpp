@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <sys/socket.h>
+#include <vector>
 
 namespace exporter {
 namespace {
@@ -127,11 +128,39 @@ void ConnectionGuard::closed(const void *connection) {
 // Looks often enough that a late connection goes within a tenth of the deadline past it.
 void ConnectionGuard::watch() {
   const auto tick = std::clamp<std::chrono::milliseconds>(deadline_ / 10, 10ms, 1s);
+  struct Asked {
+    const void *connection;
+    int fd;
+    std::optional<std::uint64_t> bytes;
+  };
+  std::vector<Asked> idle;
   std::unique_lock lock(mutex_);
   while (!stop_.wait_for(lock, tick, [this] { return stopping_; })) {
+    // The system is asked outside the lock, as on the request path: a thousand idle
+    // connections would hold every request behind a thousand system calls.
+    idle.clear();
+    for (const auto &[connection, each] : open_) {
+      if (each.phase == Phase::idle) {
+        idle.push_back({connection, each.fd, std::nullopt});
+      }
+    }
+    lock.unlock();
+    for (Asked &each : idle) {
+      each.bytes = bytesReceived(each.fd);
+    }
+    lock.lock();
     const auto now = Clock::now();
+    for (const Asked &asked : idle) {
+      // Closed, or served again, meanwhile: what was asked says nothing of it now.
+      const auto found = open_.find(asked.connection);
+      if (found != open_.end() && found->second.phase == Phase::idle &&
+          found->second.fd == asked.fd && asked.bytes && *asked.bytes != found->second.bytesIn) {
+        found->second.phase = Phase::awaitingRequest;
+        found->second.since = now;
+      }
+    }
     for (auto &[connection, each] : open_) {
-      checkLocked(each, now);
+      cutIfLateLocked(each, now);
     }
     if (now >= nextLog_) {
       logLocked(now);
@@ -139,14 +168,8 @@ void ConnectionGuard::watch() {
   }
 }
 
-void ConnectionGuard::checkLocked(Watched &each, Clock::time_point now) {
-  if (each.phase == Phase::idle) {
-    const auto bytes = bytesReceived(each.fd);
-    if (bytes && *bytes != each.bytesIn) {
-      each.phase = Phase::awaitingRequest;
-      each.since = now;
-    }
-  } else if (each.phase == Phase::awaitingRequest && now - each.since >= deadline_) {
+void ConnectionGuard::cutIfLateLocked(Watched &each, Clock::time_point now) {
+  if (each.phase == Phase::awaitingRequest && now - each.since >= deadline_) {
     // Counted first, so that the count is there once the client sees the close. Its thread
     // sees the end of the stream and closes the connection.
     turnAwayLocked(TurnedAway::slowRequest, now);

@@ -51,7 +51,7 @@ private:
 
   std::optional<int> socketOf(const void *connection);
   void watch();
-  void checkLocked(Watched &each, Clock::time_point now);
+  void cutIfLateLocked(Watched &each, Clock::time_point now);
   void turnAwayLocked(TurnedAway why, Clock::time_point now);
   void logLocked(Clock::time_point now);
 

@@ -1,18 +1,24 @@
 #pragma once
 
 #include "device/command_outcome.h"
-#include "exporter/config_source.h"
 #include "exporter/process_figures.h"
 #include "exporter/turned_away.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace exporter {
+
+// The reloads of the configuration and the web configuration together.
+struct ReloadState {
+  bool lastReloadSuccessful = true;
+  std::chrono::system_clock::time_point lastSuccess; // the start counts as one
+};
 
 // Probes served, by outcome; any thread may count.
 class ProbeCounts {

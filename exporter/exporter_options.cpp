@@ -9,9 +9,10 @@ namespace exporter {
 namespace {
 
 const char *const kDescription =
-    R"(Serves the readings of Orvane QX-40 input modules to Prometheus. Each scrape of
-/probe?target=NAME makes one exchange with the module NAME of the configuration file and
-answers with its metrics; /metrics gives the exporter's own.
+    R"(Serves the readings of Orvane QX-40 input modules to Prometheus. Each scrape
+of /probe?target=NAME makes one exchange with the module NAME of the
+configuration file and answers with its metrics; /metrics gives the exporter's
+own.
 )";
 
 const char *const kFooter = R"(Endpoints (HEAD wherever GET is):
@@ -20,7 +21,7 @@ const char *const kFooter = R"(Endpoints (HEAD wherever GET is):
   /                   a page linking the modules' probes
   /-/healthy          200 while the exporter runs
   /-/ready            200 once a configuration is loaded (503 while stopping)
-  /-/reload           (POST) loads the configuration file again, as SIGHUP does
+  /-/reload           (POST) reads both files again, as SIGHUP does
 )";
 
 std::unique_ptr<command_line::CommandLine> exporterCommandLine(ExporterOptions &options) {
@@ -30,14 +31,17 @@ std::unique_ptr<command_line::CommandLine> exporterCommandLine(ExporterOptions &
                                    kDefaultConfigFile);
   auto &app = commandLine->app();
   app.add_option("--web.listen-address", options.listenAddress,
-                 "where to serve: HOST:PORT, [IPV6]:PORT, or :PORT for every interface\n"
+                 "where to serve: HOST:PORT, [IPV6]:PORT, or :PORT for every interface "
                  "(default " +
                      std::string(kDefaultListenAddress) + ")")
       ->type_name("HOST:PORT");
   app.add_option("--web.config.file", options.webConfigFile,
-                 "a web configuration in the format of Prometheus's exporter toolkit: TLS,\n"
+                 "a web configuration in the format of Prometheus's exporter toolkit: TLS, "
                  "basic authentication and response headers (default none: plain HTTP)")
       ->type_name("PATH");
+  app.add_flag("--check-config", options.checkConfig,
+               "load and check the configuration file and the web configuration, then "
+               "end: 0 when they load, 78 with the line naming the fault when one does not");
   return commandLine;
 }
 

@@ -15,6 +15,7 @@ struct ExporterOptions {
   std::string configFile{kDefaultConfigFile};
   std::string listenAddress{kDefaultListenAddress};
   std::string webConfigFile; // empty: plain HTTP, no authentication
+  bool checkConfig = false;  // load both files, report, and end
 };
 
 // Reads the whole command line, program name first, into `options`. The exit status to end

@@ -6,6 +6,8 @@
 #include "exporter/probe_exposition.h"
 #include "readings/reading_extraction.h"
 
+#include <algorithm>
+
 namespace exporter {
 namespace {
 
@@ -31,7 +33,8 @@ private:
 } // namespace
 
 ExporterService::ExporterService(ConfigSource &config, std::string version, WebConfigSource *web)
-    : config_(config), web_(web), version_(std::move(version)) {}
+    : config_(config), web_(web),
+      version_(std::move(version)), reloadState_{true, std::chrono::system_clock::now()} {}
 
 std::unique_ptr<HttpConnection> ExporterService::connect() {
   return std::make_unique<ProbeConnection>(*this, exchanges_);
@@ -46,43 +49,56 @@ void ExporterService::turnedAway(TurnedAway why) {
   turnedAway_.count(why);
 }
 
+// Every endpoint once: what is not here is a 404, and each takes its methods only.
+struct ExporterService::Route {
+  std::string_view path;
+  std::string_view shown; // in the 404's list
+  bool postOnly;          // else GET and HEAD (the server sends the head only)
+  HttpResponse (ExporterService::*answer)(const HttpRequest &, WorkerExchange &);
+};
+
+const std::array<ExporterService::Route, 6> ExporterService::kRoutes{{
+    {"/probe", "/probe?target=NAME", false, &ExporterService::probe},
+    {"/metrics", "/metrics", false, &ExporterService::ownMetrics},
+    {"/", "/", false, &ExporterService::landing},
+    {"/-/healthy", "/-/healthy", false, &ExporterService::healthy},
+    {"/-/ready", "/-/ready", false, &ExporterService::ready},
+    {"/-/reload", "/-/reload", true, &ExporterService::reload},
+}};
+
 HttpResponse ExporterService::handle(const HttpRequest &request, WorkerExchange &exchange) {
-  const std::string_view path = request.path;
-  if (path != "/probe" && path != "/metrics" && path != "/" && path != "/-/healthy" &&
-      path != "/-/ready" && path != "/-/reload") {
-    return plain(404, "not found: the endpoints are /probe?target=NAME, /metrics, /, "
-                      "/-/healthy, /-/ready and /-/reload");
+  const auto route = std::ranges::find(kRoutes, request.path, &Route::path);
+  if (route == kRoutes.end()) {
+    std::string list;
+    for (std::size_t i = 0; i < kRoutes.size(); ++i) {
+      list += i == 0 ? "" : i + 1 == kRoutes.size() ? " and " : ", ";
+      list += kRoutes[i].shown;
+    }
+    return plain(404, "not found: the endpoints are " + list);
   }
-  const bool reloading = path == "/-/reload";
-  // HEAD wherever GET is: the same answer, and the server sends its head only.
-  const bool allowed =
-      reloading ? request.method == "POST" : request.method == "GET" || request.method == "HEAD";
+  const bool allowed = route->postOnly ? request.method == "POST"
+                                       : request.method == "GET" || request.method == "HEAD";
   if (!allowed) {
-    const std::string_view methods = reloading ? "POST" : "GET, HEAD";
-    HttpResponse response =
-        plain(405, std::string(path) + " takes " +
-                       std::string(reloading ? "POST only" : "GET or HEAD only"));
-    response.headers.emplace_back("Allow", methods);
+    HttpResponse response = plain(405, std::string(route->path) + " takes " +
+                                           (route->postOnly ? "POST only" : "GET or HEAD only"));
+    response.headers.emplace_back("Allow", route->postOnly ? "POST" : "GET, HEAD");
     return response;
   }
-  if (path == "/probe") {
-    return probe(request, exchange);
-  }
-  if (path == "/metrics") {
-    return ownMetrics();
-  }
-  if (path == "/-/healthy") {
-    return plain(200, "qx40-exporter is healthy.");
-  }
-  if (path == "/-/ready") {
-    // A configuration is loaded before the server starts, so only stopping makes it unready.
-    return stopping_ ? plain(503, "qx40-exporter is stopping.")
-                     : plain(200, "qx40-exporter is ready.");
-  }
-  if (reloading) {
-    return reload();
-  }
+  return (this->*route->answer)(request, exchange);
+}
+
+HttpResponse ExporterService::landing(const HttpRequest &, WorkerExchange &) {
   return {200, "text/html; charset=utf-8", landingPage(*config_.current()), {}};
+}
+
+HttpResponse ExporterService::healthy(const HttpRequest &, WorkerExchange &) {
+  return plain(200, "qx40-exporter is healthy.");
+}
+
+HttpResponse ExporterService::ready(const HttpRequest &, WorkerExchange &) {
+  // A configuration is loaded before the server starts, so only stopping makes it unready.
+  return stopping_ ? plain(503, "qx40-exporter is stopping.")
+                   : plain(200, "qx40-exporter is ready.");
 }
 
 HttpResponse ExporterService::probe(const HttpRequest &request, WorkerExchange &exchange) {
@@ -118,25 +134,35 @@ HttpResponse ExporterService::probe(const HttpRequest &request, WorkerExchange &
   return {200, std::string(kExpositionContentType), probeExposition(outcome, inputs, duration), {}};
 }
 
-HttpResponse ExporterService::ownMetrics() const {
+HttpResponse ExporterService::ownMetrics(const HttpRequest &, WorkerExchange &) {
+  ReloadState reload;
+  {
+    const std::lock_guard lock(stateMutex_);
+    reload = reloadState_;
+  }
   return {200,
           std::string(kExpositionContentType),
-          exporterExposition(version_, probeCounts_, turnedAway_, config_.reloadState(),
-                             readProcessFigures()),
+          exporterExposition(version_, probeCounts_, turnedAway_, reload, readProcessFigures()),
           {}};
 }
 
 std::optional<std::string> ExporterService::reloadFiles() {
+  const std::lock_guard reloading(reloading_);
   std::optional<std::string> failure = config_.reload();
   if (web_ != nullptr) {
     if (const auto webFailure = web_->reload()) {
       failure = failure ? *failure + "; " + *webFailure : *webFailure;
     }
   }
+  const std::lock_guard lock(stateMutex_);
+  reloadState_.lastReloadSuccessful = !failure;
+  if (!failure) {
+    reloadState_.lastSuccess = std::chrono::system_clock::now();
+  }
   return failure;
 }
 
-HttpResponse ExporterService::reload() {
+HttpResponse ExporterService::reload(const HttpRequest &, WorkerExchange &) {
   if (const auto failure = reloadFiles()) {
     return plain(500, "the configuration was not reloaded: " + *failure);
   }

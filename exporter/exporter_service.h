@@ -8,8 +8,10 @@
 #include "exporter/web_config_source.h"
 #include "exporter/worker_exchange.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace exporter {
@@ -29,16 +31,24 @@ public:
   HttpResponse handle(const HttpRequest &request, WorkerExchange &exchange);
 
   // Reads the configuration and the web configuration again (SIGHUP, POST /-/reload); the
-  // reasons when either did not load, which keeps it as it was.
+  // reasons when either did not load, which keeps it as it was. Either failing counts as a
+  // failed reload in the metrics.
   std::optional<std::string> reloadFiles();
 
   // Where probes of one module share an exchange; a test watches probes join there.
   ProbeFlights &flights() { return flights_; }
 
 private:
+  struct Route;
+  static const std::array<Route, 6> kRoutes;
+
+  // The endpoints, each called with the request and the connection's exchange.
   HttpResponse probe(const HttpRequest &request, WorkerExchange &exchange);
-  HttpResponse ownMetrics() const;
-  HttpResponse reload();
+  HttpResponse ownMetrics(const HttpRequest &, WorkerExchange &);
+  HttpResponse landing(const HttpRequest &, WorkerExchange &);
+  HttpResponse healthy(const HttpRequest &, WorkerExchange &);
+  HttpResponse ready(const HttpRequest &, WorkerExchange &);
+  HttpResponse reload(const HttpRequest &, WorkerExchange &);
 
   ConfigSource &config_;
   WebConfigSource *web_;
@@ -47,6 +57,9 @@ private:
   ProbeCounts probeCounts_;
   TurnedAwayCounts turnedAway_;
   ExchangeRoll exchanges_;
+  std::mutex reloading_; // one reload at a time, so that the last one's outcome is shown
+  mutable std::mutex stateMutex_;
+  ReloadState reloadState_;
   std::atomic<bool> stopping_ = false;
 };
 

@@ -1,6 +1,5 @@
 #include "exporter/http_server.h"
 
-#include "exporter/record_push.h"
 #include "text/ascii_text.h"
 
 #include <array>
@@ -196,9 +195,6 @@ struct HttpServer::Callbacks {
         response.headers.insert(response.headers.end(), security->headers.begin(),
                                 security->headers.end());
       }
-      // libmicrohttpd sends no body for HEAD.
-      expectBodyAfterHead(std::string_view(method) == MHD_HTTP_METHOD_HEAD ? 0
-                                                                           : response.body.size());
       return send(connection, std::move(response));
     } catch (const std::bad_alloc &) {
       return internalError(server, connection, "a request failed with a 500: out of memory");
@@ -258,7 +254,6 @@ struct HttpServer::Callbacks {
   static void onCompleted(void *cls, MHD_Connection *connection, void **,
                           MHD_RequestTerminationCode) {
     auto &server = *static_cast<HttpServer *>(cls);
-    expectBodyAfterHead(0); // a reply that never went out leaves nothing for the next one
     try {
       server.guard_.answered(connection);
     } catch (...) {

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 
@@ -32,7 +33,35 @@ void logLine(std::string_view line) {
   std::cerr << "qx40-exporter: " << line << std::endl;
 }
 
-int serve(const exporter::ExporterOptions &options) {
+// The files a run serves from, or that --check-config checks.
+struct SiteFiles {
+  std::unique_ptr<exporter::ConfigSource> config;
+  std::unique_ptr<exporter::WebConfigSource> web; // none without --web.config.file
+};
+
+// Both files, their warnings logged; nothing, with the fault logged, when either does not load.
+std::optional<SiteFiles> loadFiles(const exporter::ExporterOptions &options) {
+  SiteFiles files;
+  try {
+    files.config = std::make_unique<exporter::ConfigSource>(options.configFile, logLine);
+    if (!options.webConfigFile.empty()) {
+      files.web = std::make_unique<exporter::WebConfigSource>(options.webConfigFile, logLine);
+    }
+  } catch (const exporter::ConfigError &error) {
+    logLine(error.what());
+    return std::nullopt;
+  } catch (const exporter::WebConfigError &error) {
+    logLine(error.what());
+    return std::nullopt;
+  }
+  return files;
+}
+
+std::string modulesText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " module" : " modules");
+}
+
+int serve(const exporter::ExporterOptions &options, SiteFiles &files) {
   // Blocked before any thread starts, so that every thread inherits it and only the wait
   // below takes these signals.
   sigset_t signals;
@@ -45,22 +74,6 @@ int serve(const exporter::ExporterOptions &options) {
   // A thread per connection, and each probing thread's reactor, take descriptors.
   process::raiseDescriptorLimit();
 
-  std::optional<exporter::ConfigSource> config;
-  try {
-    config.emplace(options.configFile, logLine);
-  } catch (const exporter::ConfigError &error) {
-    logLine(error.what());
-    return kConfigError;
-  }
-  std::optional<exporter::WebConfigSource> web;
-  if (!options.webConfigFile.empty()) {
-    try {
-      web.emplace(options.webConfigFile, logLine);
-    } catch (const exporter::WebConfigError &error) {
-      logLine(error.what());
-      return kConfigError;
-    }
-  }
   std::optional<exporter::ListeningSocket> socket;
   try {
     socket.emplace(exporter::parseListenAddress(options.listenAddress));
@@ -69,11 +82,11 @@ int serve(const exporter::ExporterOptions &options) {
     return kCannotListen;
   }
   const std::string bound = socket->boundAddress();
-  exporter::ExporterService service(*config, qx40::kVersion, web ? &*web : nullptr);
-  const exporter::HttpServer server(*socket, service, logLine, {}, web ? &*web : nullptr);
+  exporter::WebConfigSource *web = files.web.get();
+  exporter::ExporterService service(*files.config, qx40::kVersion, web);
+  const exporter::HttpServer server(*socket, service, logLine, {}, web);
   logLine("listening on " + bound + (web && web->current()->tls ? " (TLS)" : "") + " with " +
-          std::to_string(config->current()->modules.size()) + " modules from " +
-          options.configFile);
+          modulesText(files.config->current()->modules.size()) + " from " + options.configFile);
 
   for (;;) {
     int signal = 0;
@@ -98,7 +111,19 @@ int main(int argc, char **argv) {
             exporter::readExporterOptions(argc, argv, options, std::cout, std::cerr)) {
       return *status;
     }
-    return serve(options);
+    std::optional<SiteFiles> files = loadFiles(options);
+    if (!files) {
+      return kConfigError;
+    }
+    if (options.checkConfig) {
+      logLine(options.configFile + ": " + modulesText(files->config->current()->modules.size()) +
+              "; the configuration loads");
+      if (files->web) {
+        logLine(options.webConfigFile + ": the web configuration loads");
+      }
+      return kStopped;
+    }
+    return serve(options, *files);
   } catch (const std::exception &error) {
     logLine(error.what());
     return kUnexpectedFailure;

@@ -1,6 +1,5 @@
 #include "exporter/tls_settings.h"
 
-#include "exporter/record_push.h"
 #include "module-config/small_file.h"
 
 #include <gnutls/gnutls.h>
@@ -126,7 +125,6 @@ TlsSettings::~TlsSettings() {
 
 void TlsSettings::apply(void *session) const {
   auto *tls = static_cast<gnutls_session_t>(session);
-  pushRecordsWithMore(session);
   gnutls_priority_set(tls, priority_);
   gnutls_credentials_set(tls, GNUTLS_CRD_CERTIFICATE, credentials_);
   const bool required =

@@ -77,6 +77,11 @@ template <typename Table> auto choice(const KeyValue &value, const Table &table)
   value.refuse();
 }
 
+template <typename Table, typename Meaning>
+std::string_view nameOf(const Table &table, Meaning meaning) {
+  return std::ranges::find(table, meaning, &Table::value_type::second)->first;
+}
+
 // A map that may be left empty (a key with no value).
 bool given(const YAML::Node &block) {
   return block && !block.IsNull();
@@ -148,6 +153,12 @@ std::optional<TlsServerConfig> readTls(const KeyValue &value, const fs::path &di
   }
   if (!tls.config.clientCaFile.empty() && tls.config.clientAuth == ClientAuth::none) {
     place.fail("client_ca_file is given, but client_auth_type asks for no client certificate");
+  }
+  // The toolkit would fall back on the system's authorities; nothing here trusts them for this.
+  if (tls.config.clientCaFile.empty() && (tls.config.clientAuth == ClientAuth::verifyIfGiven ||
+                                          tls.config.clientAuth == ClientAuth::requireAndVerify)) {
+    place.fail("client_auth_type " + std::string(nameOf(kClientAuths, tls.config.clientAuth)) +
+               " verifies client certificates, which needs client_ca_file");
   }
   // promtool takes it, but it would leave no version to speak.
   if (tls.config.maxVersion < tls.config.minVersion) {

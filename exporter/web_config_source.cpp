@@ -1,5 +1,7 @@
 #include "exporter/web_config_source.h"
 
+#include "module-config/config_files.h"
+
 namespace exporter {
 
 WebConfigSource::WebConfigSource(std::filesystem::path file, process::LogLine log)
@@ -11,6 +13,16 @@ WebConfigSource::WebConfigSource(std::filesystem::path file, process::LogLine lo
 
 std::shared_ptr<WebSecurity> WebConfigSource::load() const {
   WebConfig config = loadWebConfig(file_);
+  // Warned about as the module configuration's password files are.
+  const auto warnIfOpen = [this](const std::filesystem::path &path, const std::string &what) {
+    if (module_config::readableByOthers(path)) {
+      log_("warning: " + module_config::readableWarning(what + " " + path.string()));
+    }
+  };
+  warnIfOpen(file_, "the web configuration");
+  if (config.tls) {
+    warnIfOpen(config.tls->keyFile, "the key file");
+  }
   auto security = std::make_shared<WebSecurity>();
   if (config.tls) {
     security->tls = std::make_shared<const TlsSettings>(file_, *config.tls);

@@ -317,7 +317,6 @@ TEST_F(ConfigTest, AReloadThatFailsKeepsTheConfigurationInForce) {
   EXPECT_NE(failure->find("module 'new': has no password source"), std::string::npos);
   EXPECT_EQ(source.current(), before);
   EXPECT_TRUE(source.current()->modules.contains("old"));
-  EXPECT_FALSE(source.reloadState().lastReloadSuccessful);
   ASSERT_EQ(log.size(), 1U);
   EXPECT_EQ(log[0], "reload failed, keeping the previous configuration: " + *failure);
 
@@ -325,7 +324,6 @@ TEST_F(ConfigTest, AReloadThatFailsKeepsTheConfigurationInForce) {
   EXPECT_FALSE(source.reload());
   EXPECT_TRUE(source.current()->modules.contains("new"));
   EXPECT_FALSE(source.current()->modules.contains("old"));
-  EXPECT_TRUE(source.reloadState().lastReloadSuccessful);
   EXPECT_EQ(log.back(), "configuration reloaded: 1 modules");
 }
 

@@ -2,14 +2,17 @@
 // are closed, those over the limit refused, and both counted and logged sparingly. The deadline
 // is a parameter, so the flood need not last the real 10 s.
 #include "descriptor.h"
+#include "password_flood.h"
 #include "running_exporter.h"
 #include "scripted_server.h"
+#include "test_certificates.h"
 #include "waits.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -188,6 +191,64 @@ TEST(ExporterServer, AKeptAliveConnectionMayIdleButNotTrickle) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "connections turned away: 1, 0 over the limit of 2048 open and 1 with "
                            "no complete request within 0.1 s (said at most once a minute)");
+}
+
+// A TLS handshake that trickles in is cut at the deadline like a trickled request head, and
+// counted and logged as one.
+TEST(ExporterServer, ATrickledTlsHandshakeIsCutAndCounted) {
+  const testsupport::TestCertificates certificates;
+  const auto web = certificates.dir() / "web.yml";
+  std::ofstream(web) << "tls_server_config: {cert_file: server.pem, key_file: server.key}\n";
+  exporter::ServerLimits limits;
+  limits.requestDeadline = 200ms;
+  const RunningExporter exporter("modules: {}\n", testEnvironment, limits, web);
+  const Descriptor connection = connectTo(exporter.port());
+  // A handshake record's header that promises 512 bytes, then its first bytes one by one.
+  ASSERT_TRUE(sendBytes(connection, std::string_view("\x16\x03\x01\x02\x00", 5)));
+  bool closed = false;
+  for (int sent = 0; sent < 512 && !closed; ++sent) {
+    closed = !sendBytes(connection, "\x01") || awaitClose(connection, 20ms);
+  }
+  EXPECT_TRUE(closed || awaitClose(connection, testsupport::kLongWait));
+  const auto lines = exporter.logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "connections turned away: 1, 0 over the limit of 2048 open and 1 with no "
+                      "complete request within 0.2 s (said at most once a minute)"),
+            lines.end())
+      << (lines.empty() ? std::string() : lines.back());
+}
+
+// 40 clients sending wrong passwords (10 s in the field; `kFlood` here) while a scraper sends
+// the right one: every scrape is answered, and none of them went to the bcrypt checks once
+// its password was known right (every check and every refusal is a wrong password's).
+TEST(ExporterServer, WrongPasswordsNeverHoldUpTheRightOne) {
+  constexpr int kClients = 40;
+  constexpr auto kFlood = 500ms;
+  const testsupport::ScratchDir dir;
+  // htpasswd -nbB alice secret
+  const auto web =
+      dir.write("web.yml", "basic_auth_users: {alice: "
+                           "'$2y$05$lRCCZDNLdOTjMTXEYqSqJ..lWyL1jgUD8vbNsj0S9ySv1a63yUMaS'}\n");
+  const RunningExporter exporter("modules: {}\n", testEnvironment, {}, web);
+  const std::vector<std::string> right{"Authorization: Basic YWxpY2U6c2VjcmV0"};
+  ASSERT_EQ(exporter.get("/-/healthy", right).status, 200);
+  const auto security = exporter.web();
+
+  const auto flood = exporter_test::flood(
+      kClients, kFlood,
+      [&](int client) {
+        return exporter
+                   .get("/-/healthy",
+                        {client % 2 == 0 ? "Authorization: Basic YWxpY2U6Z3Vlc3M="
+                                         : "Authorization: Basic bWFsbG9yeTpndWVzcw=="})
+                   .status != 401;
+      },
+      [&] { return exporter.get("/-/healthy", right).status == 200; });
+  EXPECT_EQ(flood.rightRefused, 0) << "of " << flood.rightTries;
+  EXPECT_EQ(flood.wrongLetIn, 0U);
+  const auto counts = security->auth->counts();
+  EXPECT_LE(counts.mostAtOnce, exporter::BasicAuth::defaultChecksAtOnce());
+  EXPECT_EQ(counts.checked - 1 + counts.refusedBusy, flood.wrongTries);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sstream>
 #include <sys/socket.h>
 
 namespace {
@@ -42,9 +43,13 @@ TEST(ExporterProcess, HelpAndVersionGoToStandardOutput) {
   const auto help = runExporter({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   for (const std::string_view option :
-       {"--config.file", "--web.listen-address", "--web.config.file", "--version",
+       {"--config.file", "--web.listen-address", "--web.config.file", "--check-config", "--version",
         "/etc/qx40-exporter/qx40-exporter.yml", "127.0.0.1:19696"}) {
     EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
+  }
+  std::istringstream lines(help.standardOutput);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80U) << line; // ASCII only
   }
   EXPECT_EQ(help.standardError, "");
   const auto version = runExporter({"--version"});
@@ -82,6 +87,42 @@ TEST(ExporterProcess, ABadStartSaysWhyInOneLine) {
     EXPECT_EQ(listen.exitStatus, 69) << address;
     EXPECT_EQ(listen.standardError.find('\n'), listen.standardError.size() - 1)
         << listen.standardError;
+  }
+}
+
+// --check-config loads both files as a start does, with the same lines, and ends without
+// listening (the address here could not be listened on).
+TEST(ExporterProcess, CheckConfigLoadsBothFilesAndEnds) {
+  const testsupport::ScratchDir dir;
+  const auto config = writeConfig(dir, "modules: {a: {address: x, password_env: HOME}}\n");
+  const auto web = dir.write("web.yml", "basic_auth_users: {alice: bogus}\n");
+  fs::permissions(web, fs::perms::owner_read | fs::perms::owner_write);
+  const auto empty = dir.write("empty.yml", "");
+  fs::permissions(empty, fs::perms::owner_read | fs::perms::owner_write);
+  const auto broken = dir.write("broken.yml", "modules: {a: {address: x}}\n");
+  fs::permissions(broken, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string unlistened = "--web.listen-address=nonsense";
+
+  const auto good =
+      runExporter({"--config.file=" + config.string(), "--web.config.file=" + empty.string(),
+                   "--check-config", unlistened});
+  EXPECT_EQ(good.exitStatus, 0);
+  EXPECT_EQ(good.standardError, "qx40-exporter: " + config.string() +
+                                    ": 1 module; the configuration loads\nqx40-exporter: " +
+                                    empty.string() + ": the web configuration loads\n");
+  for (const auto &arguments : std::vector<std::vector<std::string>>{
+           {"--config.file=" + broken.string()},
+           {"--config.file=" + config.string(), "--web.config.file=" + web.string()}}) {
+    SCOPED_TRACE(arguments.back());
+    const auto started = runExporter(arguments);
+    auto checking = arguments;
+    checking.insert(checking.end(), {"--check-config", unlistened});
+    const auto checked = runExporter(checking);
+    EXPECT_EQ(started.exitStatus, 78);
+    EXPECT_EQ(checked.exitStatus, 78);
+    EXPECT_EQ(checked.standardError, started.standardError);
+    EXPECT_EQ(checked.standardError.find('\n'), checked.standardError.size() - 1)
+        << checked.standardError;
   }
 }
 

@@ -25,11 +25,11 @@ std::vector<std::string> environment() {
 }
 
 struct Fetched {
-  int exitStatus; // curl's: 0, or why it got no answer
-  int status;     // the HTTP status, 0 when none came
-  std::string head;
+  int exitStatus;    // curl's: 0, or why it got no answer
+  int status;        // the HTTP status, 0 when none came
+  std::string reply; // head and body
 
-  bool hasHeader(std::string_view line) const { return head.find(line) != std::string::npos; }
+  bool has(std::string_view text) const { return reply.find(text) != std::string::npos; }
 };
 
 // An exporter with one module and the web configuration `web`, and curl against it.
@@ -51,14 +51,14 @@ public:
 
   Fetched curl(const std::string &scheme, const std::string &target,
                std::vector<std::string> options) const {
-    std::vector<std::string> arguments{"-s", "-D", "-", "-o", "/dev/null", "--max-time", "10"};
+    std::vector<std::string> arguments{"-s", "-D", "-", "--max-time", "10"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back(scheme + "://127.0.0.1:" + std::to_string(process_->port()) + target);
     const auto run = testsupport::runToEnd("/usr/bin/curl", arguments,
                                            testsupport::currentEnvironment(), "", dir_.path());
     Fetched fetched{run.exitStatus, 0, run.standardOutput};
-    if (fetched.head.starts_with("HTTP/1.1 ") && fetched.head.size() >= 12) {
-      fetched.status = std::stoi(fetched.head.substr(9, 3));
+    if (fetched.reply.starts_with("HTTP/1.1 ") && fetched.reply.size() >= 12) {
+      fetched.status = std::stoi(fetched.reply.substr(9, 3));
     }
     return fetched;
   }
@@ -91,13 +91,13 @@ TEST(ExporterWeb, BasicAuthGuardsEveryEndpoint) {
     for (const std::vector<std::string> &credentials : std::vector<std::vector<std::string>>{
              {}, {"-u", "alice:wrong"}, {"-u", "bob:secret"}, {"-I", "-u", "alice:"}}) {
       const Fetched denied = exporter.curl("http", target, credentials);
-      EXPECT_EQ(denied.status, 401) << denied.head;
-      EXPECT_TRUE(denied.hasHeader("WWW-Authenticate: Basic realm=\"qx40-exporter\"\r\n"));
-      EXPECT_TRUE(denied.hasHeader("X-Frame-Options: deny\r\n"));
+      EXPECT_EQ(denied.status, 401) << denied.reply;
+      EXPECT_TRUE(denied.has("WWW-Authenticate: Basic realm=\"qx40-exporter\"\r\n"));
+      EXPECT_TRUE(denied.has("X-Frame-Options: deny\r\n"));
     }
     const Fetched allowed = exporter.curl("http", target, {"-u", "alice:secret"});
-    EXPECT_EQ(allowed.status, target == "/nothing" ? 404 : 200) << allowed.head;
-    EXPECT_TRUE(allowed.hasHeader("X-Frame-Options: deny\r\n"));
+    EXPECT_EQ(allowed.status, target == "/nothing" ? 404 : 200) << allowed.reply;
+    EXPECT_TRUE(allowed.has("X-Frame-Options: deny\r\n"));
   }
   EXPECT_EQ(exporter.curl("http", "/-/reload", {"-X", "POST"}).status, 401);
   EXPECT_EQ(exporter.curl("http", "/-/reload", {"-X", "POST", "-u", "alice:secret"}).status, 200);
@@ -141,7 +141,7 @@ TEST(ExporterWeb, ClientCertificatesWhenAskedFor) {
 }
 
 // New certificate files are used from the reload on; a reload that would turn TLS off, or a
-// broken file, keeps what is in force.
+// broken file, keeps what is in force and shows as a failed reload.
 TEST(ExporterWeb, AReloadTakesReplacedCertificates) {
   testsupport::TestCertificates certificates;
   WebExporter exporter(certificates, kTls);
@@ -154,14 +154,21 @@ TEST(ExporterWeb, AReloadTakesReplacedCertificates) {
   EXPECT_EQ(exporter.https("/-/healthy").status, 200) << "the new certificate";
   EXPECT_NE(exporter.curl("https", "/-/healthy", {"--cacert", oldCa}).exitStatus, 0);
 
+  // Reloaded by request here: it answers once the outcome is in the metrics.
   exporter.writeWeb("basic_auth_users: {}\n");
-  exporter.process().reloadBySignal("web configuration reload failed");
+  EXPECT_EQ(exporter.https("/-/reload", {"-X", "POST"}).status, 500);
   EXPECT_NE(exporter.process().standardError().find(
                 "web configuration reload failed, keeping the previous one: " +
                 (certificates.dir() / "web.yml").string() + ": turning TLS off takes a restart\n"),
             std::string::npos)
       << exporter.process().standardError();
   EXPECT_EQ(exporter.https("/-/healthy").status, 200);
+  EXPECT_TRUE(exporter.https("/metrics").has("qx40_exporter_config_last_reload_successful 0\n"));
+
+  exporter.writeWeb(kTls + "basic_auth_users: {alice: '" + std::string(kAliceHash) + "'}\n");
+  EXPECT_EQ(exporter.https("/-/reload", {"-X", "POST"}).status, 200);
+  const Fetched metrics = exporter.https("/metrics", {"-u", "alice:secret"});
+  EXPECT_TRUE(metrics.has("qx40_exporter_config_last_reload_successful 1\n")) << metrics.reply;
   EXPECT_EQ(exporter.process().stop(), 0);
 }
 

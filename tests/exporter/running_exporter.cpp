@@ -8,19 +8,23 @@
 namespace exporter_test {
 
 RunningExporter::RunningExporter(const std::string &yaml, exporter::EnvironmentLookup environment,
-                                 exporter::ServerLimits limits) {
+                                 exporter::ServerLimits limits,
+                                 const std::filesystem::path &webConfig) {
   writeConfig(dir_, yaml);
   const auto log = [this](std::string_view line) {
     const std::lock_guard lock(logMutex_);
     log_.emplace_back(line);
   };
   config_ = std::make_unique<exporter::ConfigSource>(configFile(), log, std::move(environment));
-  service_ = std::make_unique<exporter::ExporterService>(*config_, "0.0.0-test");
+  if (!webConfig.empty()) {
+    web_ = std::make_unique<exporter::WebConfigSource>(webConfig, log);
+  }
+  service_ = std::make_unique<exporter::ExporterService>(*config_, "0.0.0-test", web_.get());
   exporter::ListeningSocket socket(exporter::parseListenAddress("127.0.0.1:0"));
   const std::string bound = socket.boundAddress();
   const std::string_view portText = std::string_view(bound).substr(bound.rfind(':') + 1);
   std::from_chars(portText.data(), portText.data() + portText.size(), port_);
-  server_ = std::make_unique<exporter::HttpServer>(socket, *service_, log, limits);
+  server_ = std::make_unique<exporter::HttpServer>(socket, *service_, log, limits, web_.get());
 }
 
 RunningExporter::~RunningExporter() = default;

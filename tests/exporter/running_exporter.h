@@ -17,15 +17,19 @@ namespace exporter_test {
 // `yaml` written to a scratch file (password files go beside it). Its log lines are kept.
 class RunningExporter {
 public:
+  // `webConfig`, when given, is the server's web configuration file.
   explicit RunningExporter(const std::string &yaml,
                            exporter::EnvironmentLookup environment = exporter::processEnvironment,
-                           exporter::ServerLimits limits = {});
+                           exporter::ServerLimits limits = {},
+                           const std::filesystem::path &webConfig = {});
   ~RunningExporter();
 
   const testsupport::ScratchDir &dir() const { return dir_; }
   std::filesystem::path configFile() const { return dir_.path() / "exporter.yml"; }
   unsigned short port() const { return port_; }
   exporter::ExporterService &service() const { return *service_; }
+  // The web configuration in force; none when the server has none.
+  std::shared_ptr<exporter::WebSecurity> web() const { return web_ ? web_->current() : nullptr; }
 
   testsupport::HttpReply get(std::string_view target,
                              const std::vector<std::string> &headers = {}) const {
@@ -41,6 +45,7 @@ private:
   mutable std::mutex logMutex_;
   std::vector<std::string> log_;
   std::unique_ptr<exporter::ConfigSource> config_;
+  std::unique_ptr<exporter::WebConfigSource> web_;
   std::unique_ptr<exporter::ExporterService> service_;
   std::unique_ptr<exporter::HttpServer> server_;
   unsigned short port_ = 0;

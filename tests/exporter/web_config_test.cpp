@@ -32,7 +32,7 @@ std::vector<Case> cases() {
       {"Tls13Only", tls + "  min_version: TLS13\n", ""},
       {"ClientCertificates",
        tls + "  client_auth_type: RequireAndVerifyClientCert\n  client_ca_file: ca.pem\n", ""},
-      {"EveryClientAuthType", tls + "  client_auth_type: VerifyClientCertIfGiven\n", ""},
+      {"AnyClientCertificate", tls + "  client_auth_type: RequireAnyClientCert\n", ""},
       {"Users", users, ""},
       {"NoUsers", "basic_auth_users: {}\n", ""},
       {"Headers",
@@ -50,6 +50,13 @@ std::vector<Case> cases() {
        "min_version 'TLS14' is not one of TLS10, TLS11, TLS12, TLS13"},
       {"CaWithoutAuthType", tls + "  client_ca_file: ca.pem\n",
        "client_ca_file is given, but client_auth_type asks for no client certificate"},
+      // promtool takes these, to verify against the system's authorities.
+      {"VerifyIfGivenWithoutCa", tls + "  client_auth_type: VerifyClientCertIfGiven\n",
+       "client_auth_type VerifyClientCertIfGiven verifies client certificates, which needs "
+       "client_ca_file",
+       false},
+      {"RequireAndVerifyWithoutCa", tls + "  client_auth_type: RequireAndVerifyClientCert\n",
+       "client_auth_type RequireAndVerifyClientCert verifies client certificates", false},
       {"UnknownAuthType", tls + "  client_auth_type: Bogus\n",
        "client_auth_type 'Bogus' is not one of NoClientCert"},
       {"UnknownTlsKey", tls + "  bogus: 1\n", "tls_server_config: unknown key 'bogus'"},
@@ -119,5 +126,36 @@ TEST_P(WebConfigFiles, SameVerdictAsPromtool) {
 
 INSTANTIATE_TEST_SUITE_P(Table, WebConfigFiles, ::testing::ValuesIn(cases()),
                          [](const auto &info) { return info.param.name; });
+
+// The web configuration (it holds the hashes) and the key it names are warned about as the
+// password files of the module configuration are, and again on each reload.
+TEST(WebConfigWarnings, FilesOtherUsersCanRead) {
+  namespace fs = std::filesystem;
+  const testsupport::TestCertificates certificates;
+  const auto web = certificates.dir() / "open-web.yml";
+  std::ofstream(web) << "tls_server_config: {cert_file: server.pem, key_file: server.key}\n";
+  const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  const auto open = ownerOnly | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(web, open);
+  fs::permissions(certificates.serverKey(), open);
+  std::vector<std::string> log;
+  exporter::WebConfigSource source(web, [&](std::string_view line) { log.emplace_back(line); });
+  const std::string advice = " can be read by other users; let only its owner and this "
+                             "program's group read it (chmod 640, or 600)";
+  const std::vector<std::string> warned{"warning: the web configuration " + web.string() + advice,
+                                        "warning: the key file " +
+                                            certificates.serverKey().string() + advice};
+  EXPECT_EQ(log, warned);
+
+  log.clear();
+  fs::permissions(certificates.serverKey(), ownerOnly);
+  EXPECT_FALSE(source.reload());
+  EXPECT_EQ(log, (std::vector<std::string>{warned[0], "web configuration reloaded"}));
+
+  log.clear();
+  fs::permissions(web, ownerOnly);
+  EXPECT_FALSE(source.reload());
+  EXPECT_EQ(log, std::vector<std::string>{"web configuration reloaded"});
+}
 
 } // namespace
