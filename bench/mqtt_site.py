@@ -86,15 +86,18 @@ class Tally:
         self.polls = 0
         self.rss_peak = 0
         self.windows = []
+        self.turns = []  # CPU per poll and peak memory of each turn
 
     def watch(self, pid, seconds, polled):
         start, end, user, system, peak_rss = watch_process(pid, seconds)
+        polls = polled * (end - start) / INTERVAL
         self.user += user
         self.system += system
         self.seconds += end - start
-        self.polls += polled * (end - start) / INTERVAL
+        self.polls += polls
         self.rss_peak = max(self.rss_peak, peak_rss)
         self.windows.append((start, end))
+        self.turns.append((round((user + system) / polls * 1e6, 1), round(peak_rss / 1024, 1)))
 
     def figures(self, states_log, healthy):
         late, states, heard = [], 0, set()
@@ -113,6 +116,8 @@ class Tally:
             "user_us_per_poll": per_poll(self.user),
             "system_us_per_poll": per_poll(self.system),
             "rss_peak_mib": round(self.rss_peak / 1024, 1),
+            "turns_cpu_us_per_poll": [cpu for cpu, _ in self.turns],
+            "turns_rss_peak_mib": [rss for _, rss in self.turns],
             "healthy_states": states,
             "healthy_states_per_second": round(states / self.seconds, 1),
             "predicted_states_per_second": round(len(healthy) / INTERVAL, 1),
@@ -297,9 +302,11 @@ def report(figures):
         if not found:
             continue
         cpu = found["cpu_us_per_poll"]
+        turns, peaks = found["turns_cpu_us_per_poll"], found["turns_rss_peak_mib"]
         print(f"  {title:25}{cpu} µs a poll ({found['user_us_per_poll']} + "
-              f"{found['system_us_per_poll']}), {cpu / paced:.2f}x paced, {cpu / back:.2f}x "
-              f"back to back; peak {found['rss_peak_mib']} MiB; lateness p50/p99 "
+              f"{found['system_us_per_poll']}; turns {min(turns)}-{max(turns)}), "
+              f"{cpu / paced:.2f}x paced, {cpu / back:.2f}x back to back; peak "
+              f"{min(peaks)}-{max(peaks)} MiB; lateness p50/p99 "
               f"{found['healthy_late_p50_ms']}/{found['healthy_late_p99_ms']} ms; "
               f"{found['healthy_states_per_second']} states/s of "
               f"{found['predicted_states_per_second']}")
