@@ -8,10 +8,9 @@ the machine's drift and other load fall on all alike:
 - the bare exchange (qx40_bench_exporter_bare_probe) against the same modules paced as the
   bridge polls them, one thread sleeping until each is due, 1,000 a second; and back to back;
 - Node-RED doing the bridge's job (node_red_peer.py), where Node 18 or later and npm are here.
-Then the bridge as built, reloaded with 100 of the modules replaced by stalled ones (a second
+Last, the bridge as built, reloaded with 100 of the modules replaced by stalled ones (a second
 qx40-sim process, so that holding their connections costs the healthy modules' simulator
-nothing); last, its resident memory while the broker reads nothing for a minute (SIGSTOP).
-mosquitto runs with set_tcp_nodelay, so that the lateness measured is the publisher's,
+nothing). mosquitto runs with set_tcp_nodelay, so that the lateness measured is the publisher's,
 not the broker's delay of small messages to the subscriber. mosquitto_sub records every state
 message with the time it arrived. Everything on loopback; every child ended by its process id.
 
@@ -28,9 +27,8 @@ lateness and state messages per second against the prediction; the bridge agains
 and the back-to-back bare exchange.
 
 Usage: mqtt_site.py QX40_SIM QX40_MQTT BARE_PROBE NODELAY_SHIM RESULTS
-                    [SECONDS [MODULES [STALLED [ROUNDS [BROKER_STALL]]]]]
-(SECONDS watched per contender in all, split over the ROUNDS; BROKER_STALL seconds the broker
-is stopped for at the end)
+                    [SECONDS [MODULES [STALLED [ROUNDS]]]]
+(SECONDS watched per contender in all, split over the ROUNDS)
 """
 import os
 import signal
@@ -208,29 +206,8 @@ def stalled_phase(children, program, config, broker_port, names, ports, modules,
     return tally, figures
 
 
-def broker_stalled_phase(children, program, config, broker, seconds):
-    """The bridge as built while the broker reads nothing for `seconds` (stopped by SIGSTOP):
-    its resident memory before, at its peak meanwhile, and once the broker runs again."""
-    bridge = start_bridge(children, "bridge-broker-stalled", program, config)
-    time.sleep(SETTLE)
-    before = memory_kib(bridge.pid, "VmRSS")
-    print(f"mqtt site: the broker stalled for {seconds} s", file=sys.stderr)
-    broker.send_signal(signal.SIGSTOP)
-    try:
-        peak = watch_process(bridge.pid, seconds)[4]
-    finally:
-        broker.send_signal(signal.SIGCONT)
-    time.sleep(SETTLE)
-    figures = {"seconds": seconds, "rss_before_mib": round(before / 1024, 1),
-               "rss_peak_mib": round(peak / 1024, 1),
-               "rss_after_mib": round(memory_kib(bridge.pid, "VmRSS") / 1024, 1),
-               "sessions_lost": children.log("bridge-broker-stalled").count("lost the broker")}
-    stop(children, "bridge-broker-stalled", bridge)
-    return figures
-
-
 def run(sim, bridge_program, bare_probe, shim, results, seconds, modules, stalled, rounds,
-        broker_stall, scratch):
+        scratch):
     children = Children(scratch)
     try:
         ports = []
@@ -293,9 +270,6 @@ def run(sim, bridge_program, bare_probe, shim, results, seconds, modules, stalle
         stalled_tally, end_figures = stalled_phase(children, bridge_program, config, broker_port,
                                                    names, ports, modules, stalled, turn * 2,
                                                    states_log)
-        write_config(config, broker_port, healthy)
-        figures["broker_stalled"] = broker_stalled_phase(children, bridge_program, config, broker,
-                                                         broker_stall)
         time.sleep(2)  # the last states of the windows written down
         healthy_names = set(names[:modules])
         for key, tally in tallies.items():
@@ -345,15 +319,10 @@ def report(figures):
           f"{figures['threads_end']} threads; healthy lateness p50/p99 "
           f"{some['healthy_late_p50_ms']}/{some['healthy_late_p99_ms']} ms; "
           f"{some['healthy_states_per_second']} states/s of {some['predicted_states_per_second']}")
-    stall = figures["broker_stalled"]
-    print(f"  {'broker stalled ' + str(stall['seconds']) + ' s':25}resident memory "
-          f"{stall['rss_before_mib']} MiB "
-          f"before, peak {stall['rss_peak_mib']} MiB, {stall['rss_after_mib']} MiB after; "
-          f"{stall['sessions_lost']} sessions lost")
 
 
 def main():
-    site_main("mqtt_site.py", 4, [120, 1000, 100, 6, 60], run, report)
+    site_main("mqtt_site.py", 4, [120, 1000, 100, 6], run, report)
 
 
 if __name__ == "__main__":

@@ -73,10 +73,10 @@ else
   echo "SKIPPED the exporter's site: prometheus is not installed (Debian package prometheus)" >&2
 fi
 
-# The MQTT bridge's site, about fourteen minutes: 1,000 simulated modules polled into a local
+# The MQTT bridge's site, about twelve minutes: 1,000 simulated modules polled into a local
 # mosquitto by the bridge with TCP_NODELAY off and on, the bare exchange paced and back to back,
 # and Node-RED (installed from npm into ~/.cache on first use) in interleaved rounds; then the
-# bridge with 100 of them stalled, and with the broker stalled for a minute.
+# bridge with 100 of them stalled.
 if command -v mosquitto >/dev/null && command -v mosquitto_sub >/dev/null; then
   echo "mqtt: 1,000 modules through the bridge, the bare exchange and Node-RED in turns" >&2
   python3 "$source_dir/bench/mqtt_site.py" "$build_dir/sim/qx40-sim" \
