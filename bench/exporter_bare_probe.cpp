@@ -3,13 +3,15 @@
 // same run. Prints the process's CPU seconds per exchange (and its user and system parts), the
 // figure the exporter's is set against.
 //
-//   qx40_bench_exporter_bare_probe PORTS_FILE EXCHANGES [THREADS PAUSE_MS]
+//   qx40_bench_exporter_bare_probe PORTS_FILE EXCHANGES [THREADS PAUSE_MS | PER_SECOND]
 //
 // PORTS_FILE holds one module port per line (127.0.0.1, password "pelto"); the exchanges go
 // round the modules in order. By default one thread runs them back to back. With THREADS and
 // PAUSE_MS, each of THREADS threads keeps its own StatusExchange and sleeps PAUSE_MS after each
 // exchange, as the exporter's connection threads wait for Prometheus's next scrape: the same
-// exchange, woken from sleep each time.
+// exchange, woken from sleep each time. With PER_SECOND, one thread sleeps until each exchange is
+// due, PER_SECOND of them a second evenly apart, as the MQTT bridge's loop waits for its next
+// poll.
 
 #include "device/reply_lines.h"
 #include "device/status_exchange.h"
@@ -51,13 +53,24 @@ struct Tally {
   long failed = 0;
 };
 
-// Exchanges `first`, `first + step`, ... below `end`, each followed by `pause`.
+// How a thread waits between its exchanges: not at all, `pause` after each, or until each is
+// due, `period` apart from the round's start.
+struct Pacing {
+  std::chrono::milliseconds pause{0};
+  std::chrono::nanoseconds period{0};
+};
+
+// Exchanges `first`, `first + step`, ... below `end`, paced by `pacing`.
 Tally exchangeRound(const std::vector<std::string> &urls, long first, long step, long end,
-                    std::chrono::milliseconds pause) {
+                    Pacing pacing) {
   device::StatusExchange exchange;
   device::ReplyLines lines;
   Tally tally;
+  const auto start = std::chrono::steady_clock::now();
   for (long i = first; i < end; i += step) {
+    if (pacing.period.count() > 0) {
+      std::this_thread::sleep_until(start + pacing.period * ((i - first) / step));
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     if (exchange.getStatusDocument(urls[static_cast<std::size_t>(i) % urls.size()], lines,
                                    deadline)) {
@@ -65,8 +78,8 @@ Tally exchangeRound(const std::vector<std::string> &urls, long first, long step,
     } else {
       ++tally.failed;
     }
-    if (pause.count() > 0) {
-      std::this_thread::sleep_for(pause);
+    if (pacing.pause.count() > 0) {
+      std::this_thread::sleep_for(pacing.pause);
     }
   }
   return tally;
@@ -75,8 +88,9 @@ Tally exchangeRound(const std::vector<std::string> &urls, long first, long step,
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3 && argc != 5) {
-    std::fprintf(stderr, "usage: %s PORTS_FILE EXCHANGES [THREADS PAUSE_MS]\n", argv[0]);
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: %s PORTS_FILE EXCHANGES [THREADS PAUSE_MS | PER_SECOND]\n",
+                 argv[0]);
     return 64;
   }
   std::vector<std::string> urls;
@@ -86,22 +100,27 @@ int main(int argc, char **argv) {
   }
   const long exchanges = number(argv[2]);
   const long threads = argc == 5 ? number(argv[3]) : 1;
-  const std::chrono::milliseconds pause(argc == 5 ? number(argv[4]) : 0);
-  if (urls.empty() || exchanges <= 0 || threads <= 0) {
-    std::fprintf(stderr, "no ports, no exchanges or no threads\n");
+  const long perSecond = argc == 4 ? number(argv[3]) : 0;
+  Pacing pacing;
+  pacing.pause = std::chrono::milliseconds(argc == 5 ? number(argv[4]) : 0);
+  if (urls.empty() || exchanges <= 0 || threads <= 0 || (argc == 4 && perSecond <= 0)) {
+    std::fprintf(stderr, "no ports, no exchanges, no threads or no rate\n");
     return 64;
+  }
+  if (perSecond > 0) {
+    pacing.period = std::chrono::nanoseconds(std::chrono::seconds(1)) / perSecond;
   }
 
   const CpuSeconds cpuBefore = cpuSeconds();
   const auto wallBefore = std::chrono::steady_clock::now();
   std::vector<Tally> tallies(static_cast<std::size_t>(threads));
   if (threads == 1) {
-    tallies[0] = exchangeRound(urls, 0, 1, exchanges, pause);
+    tallies[0] = exchangeRound(urls, 0, 1, exchanges, pacing);
   } else {
     std::vector<std::thread> workers;
     for (long t = 0; t < threads; ++t) {
       workers.emplace_back([&, t] {
-        tallies[static_cast<std::size_t>(t)] = exchangeRound(urls, t, threads, exchanges, pause);
+        tallies[static_cast<std::size_t>(t)] = exchangeRound(urls, t, threads, exchanges, pacing);
       });
     }
     for (std::thread &worker : workers) {

@@ -21,9 +21,7 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
 import urllib.parse
 import urllib.request
@@ -32,8 +30,9 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "support"))
 from loopback_site import (EXPORTER_READY, SIM_READY, Children, Failure,  # noqa: E402
-                           free_port, memory_kib, probe_job, start_prometheus, wait_for,
-                           watch_process, write_private, write_results)
+                           bare_run, free_port, memory_kib, percentile, probe_job, site_main,
+                           start_prometheus, wait_for, watch_process, write_private,
+                           write_results)
 from results_file import record  # noqa: E402
 
 BLACKBOX = "prometheus-blackbox-exporter"
@@ -77,11 +76,6 @@ def samples(api_port, expression, start, end):
     for series in query(api_port, f"{expression}[{window}s]", end):
         values += [float(value) for _, value in series["values"]]
     return values
-
-
-def percentile(values, fraction):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))] if ordered else float("nan")
 
 
 def write_targets(path, healthy, stalled):
@@ -255,19 +249,6 @@ def goal_figures(figures):
     return found
 
 
-def bare_run(bare_probe, ports_file, exchanges, threads=None, pause_ms=None):
-    paced = [str(threads), str(pause_ms)] if threads else []
-    bare = subprocess.run([bare_probe, ports_file, str(exchanges), *paced], capture_output=True,
-                          text=True, timeout=300)
-    words = bare.stdout.split()
-    found = dict(zip(words[::2], map(float, words[1::2])))
-    per_exchange = lambda key: round(found[key] / found["exchanges"] * 1e6, 1)
-    return {"exchanges": int(found["exchanges"]), "failed": int(found["failed"]),
-            "cpu_us_per_exchange": per_exchange("cpu_seconds"),
-            "user_us_per_exchange": per_exchange("user_seconds"),
-            "system_us_per_exchange": per_exchange("system_seconds")}
-
-
 def _answers(port, path="/-/ready"):
     try:
         return http_get(f"http://127.0.0.1:{port}{path}") is not None
@@ -311,15 +292,7 @@ def report(figures):
 
 
 def main():
-    sim, exporter, bare_probe, results = (os.path.abspath(path) for path in sys.argv[1:5])
-    seconds, modules, stalled = (int(arg) for arg in sys.argv[5:] + ["60", "1000", "100"][
-        len(sys.argv) - 5:])
-    with tempfile.TemporaryDirectory(prefix="qx40-site-") as scratch:
-        try:
-            figures = run(sim, exporter, bare_probe, results, seconds, modules, stalled, scratch)
-        except Failure as failure:
-            sys.exit(f"exporter_site.py: {failure}")
-    report(figures)
+    site_main("exporter_site.py", 3, [60, 1000, 100], run, report)
 
 
 if __name__ == "__main__":

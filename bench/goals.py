@@ -75,8 +75,8 @@ GOALS = [
     Goal("tls-back-to-back", "exporter CPU per probe over TLS with basic auth / plain HTTP, "
          "kept-alive connections, back to back", "at most", 1.1, TLS),
     Goal("tls-paced", "the same at 1,000 probes a second", "at most", 1.1, TLS),
-    Goal("mqtt-cpu", "MQTT bridge CPU per poll / bare exchange back to back, 1,000 modules at 1 s",
-         "at most", 1.2, MQTT),
+    Goal("mqtt-cpu", "MQTT bridge CPU per poll / bare exchange paced at 1,000 a second on one "
+         "thread, 1,000 modules at 1 s", "at most", 1.2, MQTT),
     Goal("mqtt-memory", "MQTT bridge resident memory, 1,000 modules, 100 of them stalled "
          "(high-water)", "at most", 64, MQTT, " MiB"),
     Goal("mqtt-late-p99", "MQTT bridge: a healthy module's state after its poll was due, p99, "

@@ -75,13 +75,15 @@ else
   echo "SKIPPED the exporter's site: prometheus is not installed (Debian package prometheus)" >&2
 fi
 
-# The MQTT bridge's site, another two minutes: 1,000 simulated modules polled through qx40-mqtt
-# into a local mosquitto, then 100 of them stalled.
+# The MQTT bridge's site, about twelve minutes: 1,000 simulated modules polled into a local
+# mosquitto by the bridge with TCP_NODELAY off and on, the bare exchange paced and back to back,
+# and Node-RED (installed from npm into ~/.cache on first use) in interleaved rounds; then the
+# bridge with 100 of them stalled.
 if command -v mosquitto >/dev/null && command -v mosquitto_sub >/dev/null; then
-  echo "mqtt: 1,000 modules through one bridge and mosquitto, then 100 of them stalled" >&2
+  echo "mqtt: 1,000 modules through the bridge, the bare exchange and Node-RED in turns" >&2
   python3 "$source_dir/bench/mqtt_site.py" "$build_dir/sim/qx40-sim" \
     "$build_dir/mqtt/qx40-mqtt" "$programs/qx40_bench_exporter_bare_probe" \
-    "$results" | tee "$results/mqtt-site.txt"
+    "$programs/libqx40_bench_tcp_nodelay.so" "$results" | tee "$results/mqtt-site.txt"
 else
   echo "SKIPPED the MQTT bridge's site: mosquitto is not installed (Debian packages mosquitto," \
     "mosquitto-clients)" >&2

@@ -46,6 +46,8 @@ BrokerLink::BrokerLink(asio::io_context &io, const BrokerSettings &settings, std
     check(mosquitto_threaded_set(client_, true), "threads");
     check(mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311),
           "protocol version");
+    // MOSQ_OPT_TCP_NODELAY stays off: at 1,000 polls a second it cost 7 to 10 % more CPU a poll
+    // (155 against 145 µs) for a publish p99 of 0.3 ms instead of 17, already within 100 ms.
     // Every QoS 1 message goes out at once rather than 20 at a time: a site's first polls
     // announce 51 entities a module, and held back they would pile up in the client's queue.
     check(mosquitto_max_inflight_messages_set(client_, 0), "messages in flight");

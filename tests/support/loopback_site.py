@@ -1,6 +1,7 @@
-"""What a site of simulated modules on loopback needs, for the exporter's end-to-end test and its
-benchmark alike: children that are each ended by their own id, waits that give up, free ports,
-files only their owner reads, and Prometheus's configuration for scraping the exporter."""
+"""What a site of simulated modules on loopback needs, for the exporter's end-to-end test and the
+site benchmarks alike: children that are each ended by their own id, waits that give up, free
+ports, files only their owner reads, Prometheus's configuration for scraping the exporter, the
+bare exchange the site programs are set against, and the benchmarks' command line."""
 import json
 import os
 import re
@@ -116,23 +117,70 @@ class Children:
 
         return [int(port) for port in wait_for(f"{name} to listen", found, until, 0.1)]
 
+    @staticmethod
+    def stop(child):
+        """Ends the child by its id, if it still runs, and gives its exit status."""
+        if child.poll() is None:
+            child.terminate()
+            try:
+                child.wait(15)
+            except subprocess.TimeoutExpired:
+                child.kill()
+                child.wait()
+        return child.returncode
+
     def stop_all(self):
         """Ends every child still running; gives those that did not stop cleanly, with their
         exit status."""
         unclean = []
         for name, child, log in reversed(self.children):
-            if child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(15)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
+            self.stop(child)
             log.close()
             if child.returncode != 0:
                 unclean.append((name, child.returncode))
         self.children = []
         return unclean
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))] if ordered else float("nan")
+
+
+def bare_run(bare_probe, ports_file, exchanges, *pacing):
+    """The bare exchange (qx40_bench_exporter_bare_probe) against the modules of the ports file:
+    back to back, or paced as `pacing` says (THREADS PAUSE_MS, or PER_SECOND). Its CPU seconds
+    in all and per exchange, in microseconds."""
+    bare = subprocess.run([bare_probe, ports_file, str(exchanges), *map(str, pacing)],
+                          capture_output=True, text=True, timeout=600)
+    words = bare.stdout.split()
+    check(bare.returncode == 0 and "exchanges" in words,
+          f"the bare exchange failed: {bare.stdout} {bare.stderr}")
+    found = dict(zip(words[::2], map(float, words[1::2])))
+    per_exchange = lambda key: round(found[key] / found["exchanges"] * 1e6, 1)
+    return {"exchanges": int(found["exchanges"]), "failed": int(found["failed"]),
+            "cpu_seconds": found["cpu_seconds"], "user_seconds": found["user_seconds"],
+            "system_seconds": found["system_seconds"],
+            "cpu_us_per_exchange": per_exchange("cpu_seconds"),
+            "user_us_per_exchange": per_exchange("user_seconds"),
+            "system_us_per_exchange": per_exchange("system_seconds")}
+
+
+def site_main(script, programs, defaults, run, report):
+    """A site benchmark's command line: the paths of `programs` programs and the results folder,
+    then whole numbers, each defaulting to `defaults`. Calls run(*paths, *numbers, scratch) in a
+    scratch folder removed afterwards, then report(figures); on Failure, exits saying why."""
+    paths = [os.path.abspath(path) for path in sys.argv[1:programs + 2]]
+    given = sys.argv[programs + 2:]
+    if len(paths) != programs + 1 or len(given) > len(defaults):
+        sys.exit(f"usage: see the head of {script}")
+    numbers = [int(arg) for arg in given + [str(value) for value in defaults[len(given):]]]
+    with tempfile.TemporaryDirectory(prefix=f"qx40-{script.split('.')[0]}-") as scratch:
+        try:
+            figures = run(*paths, *numbers, scratch)
+        except Failure as failure:
+            sys.exit(f"{script}: {failure}")
+    report(figures)
 
 
 def probe_job(job, targets_file, address, extra=""):
