@@ -1,10 +1,10 @@
 // The window's decisions that need no widget: the place of the window, the text of a column, the
 // connect button's caption after a command and the font of a caption.
 #include "qt_printers.h"
-#include "window/caption_font.h"
-#include "window/column_text.h"
-#include "window/connect_caption.h"
-#include "window/window_placement.h"
+#include "window/qt/caption_font.h"
+#include "window/qt/column_text.h"
+#include "window/qt/connect_caption.h"
+#include "window/qt/window_placement.h"
 
 #include <QFont>
 #include <QFontMetrics>

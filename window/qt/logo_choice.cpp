@@ -1,4 +1,4 @@
-#include "window/logo_choice.h"
+#include "window/qt/logo_choice.h"
 
 #include <QEvent>
 #include <QLabel>
