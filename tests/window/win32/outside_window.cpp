@@ -1,7 +1,13 @@
 #include "outside_window.h"
 
+#include "current_environment.h"
+#include "sim_process.h"
 #include "waits.h"
 
+// WIN32_LEAN_AND_MEAN leaves out the COM types that GDI+ names.
+#include <algorithm>
+#include <gdiplus.h>
+#include <objidl.h>
 #include <stdexcept>
 #include <thread>
 
@@ -130,12 +136,97 @@ RECT placeInParent(HWND control) {
   return place;
 }
 
-std::optional<int> fontPixelHeight(HWND control) {
-  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
-  LOGFONTW description{};
-  if (font == nullptr || GetObjectW(font, sizeof description, &description) == 0)
-    return std::nullopt;
-  return description.lfHeight < 0 ? -description.lfHeight : description.lfHeight;
+namespace {
+
+// The box around the pixels in `width` x `height` that differ from the one at the corner.
+template <typename Pixel> SIZE inkIn(int width, int height, Pixel pixel) {
+  const auto background = pixel(0, 0);
+  RECT ink{width, height, -1, -1};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (pixel(x, y) == background)
+        continue;
+      ink.left = std::min<LONG>(ink.left, x);
+      ink.right = std::max<LONG>(ink.right, x);
+      ink.top = std::min<LONG>(ink.top, y);
+      ink.bottom = std::max<LONG>(ink.bottom, y);
+    }
+  }
+  return ink.right < 0 ? SIZE{0, 0} : SIZE{ink.right - ink.left + 1, ink.bottom - ink.top + 1};
+}
+
+} // namespace
+
+ScreenPicture::ScreenPicture(const RECT &area, const std::string &name) : area_(area) {
+  // A Linux folder, for the Linux program; Wine's drive Z: is the Linux root.
+  const std::string file = std::string(QX40_PICTURE_DIR) + "/" + name;
+  std::wstring dosFile = L"Z:" + std::filesystem::path(file).wstring();
+  std::replace(dosFile.begin(), dosFile.end(), L'/', L'\\');
+  const std::string geometry = std::to_string(area.right - area.left) + "x" +
+                               std::to_string(area.bottom - area.top) + "+" +
+                               std::to_string(area.left) + "+" + std::to_string(area.top);
+  std::filesystem::remove(dosFile);
+  const ScratchDir scratch;
+  // Wine neither gives the exit status of a Linux program it started nor waits for its end:
+  // the picture is there once it decodes whole.
+  runToEnd(QX40_IMPORT_PATH, {"-screen", "-window", "root", "-crop", geometry, "+repage", file},
+           currentEnvironment(), "", scratch.path());
+  const Gdiplus::GdiplusStartupInput input;
+  Gdiplus::GdiplusStartup(&gdiplus_, &input, nullptr);
+  Gdiplus::GpBitmap *bitmap = nullptr;
+  OutsideWindow::waitUntil([&] {
+    return Gdiplus::DllExports::GdipCreateBitmapFromFile(dosFile.c_str(), &bitmap) == Gdiplus::Ok;
+  });
+  if (bitmap == nullptr)
+    throw std::runtime_error("no picture of the screen in " + file);
+  bitmap_ = bitmap;
+}
+
+ScreenPicture::~ScreenPicture() {
+  Gdiplus::DllExports::GdipDisposeImage(static_cast<Gdiplus::GpBitmap *>(bitmap_));
+  Gdiplus::GdiplusShutdown(gdiplus_);
+}
+
+SIZE ScreenPicture::inkOf(HWND control) const {
+  RECT box{};
+  GetClientRect(control, &box);
+  MapWindowPoints(control, HWND_DESKTOP, reinterpret_cast<POINT *>(&box), 2);
+  auto *bitmap = static_cast<Gdiplus::GpBitmap *>(bitmap_);
+  return inkIn(box.right - box.left, box.bottom - box.top, [&](int x, int y) {
+    Gdiplus::ARGB colour = 0;
+    Gdiplus::DllExports::GdipBitmapGetPixel(bitmap, box.left - area_.left + x,
+                                            box.top - area_.top + y, &colour);
+    return colour;
+  });
+}
+
+SIZE inkOfText(const std::wstring &text, int pixelHeight, UINT dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
+  LOGFONTW face = metrics.lfMessageFont;
+  face.lfHeight = -pixelHeight;
+  face.lfWidth = 0;
+  const HFONT font = CreateFontIndirectW(&face);
+  const HDC screen = GetDC(nullptr);
+  const HDC dc = CreateCompatibleDC(screen);
+  RECT box{0, 0, 8 * pixelHeight * static_cast<int>(text.size()), 3 * pixelHeight};
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, box.right, box.bottom);
+  ReleaseDC(nullptr, screen);
+  const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  const HGDIOBJ oldFont = SelectObject(dc, font);
+  FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
+            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  const SIZE ink = inkIn(box.right, box.bottom, [&](int x, int y) { return GetPixel(dc, x, y); });
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  DeleteObject(font);
+  return ink;
 }
 
 std::wstring columnText(const std::vector<std::string> &lines) {
@@ -144,8 +235,8 @@ std::wstring columnText(const std::vector<std::string> &lines) {
     if (i > 0)
       text += L"\r\n";
     const std::string &line = lines[i];
-    const int size = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
-                                         nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(), size);
     text += wide;

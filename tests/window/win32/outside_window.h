@@ -3,13 +3,13 @@
 #include "child_process.h"
 #include "scratch_dir.h"
 
-#include <windows.h>
-
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace testsupport {
 
@@ -52,8 +52,27 @@ std::wstring textOf(HWND control);
 std::wstring classOf(HWND control);
 // The control's place and size in the client area of its parent.
 RECT placeInParent(HWND control);
-// The character height of the font a control draws with, in pixels.
-std::optional<int> fontPixelHeight(HWND control);
+// A picture of the X server's screen under `area` (screen coordinates), taken with ImageMagick's
+// import, as the display shows it, and kept as `name` among the run's pictures.
+class ScreenPicture {
+public:
+  ScreenPicture(const RECT &area, const std::string &name);
+  ~ScreenPicture();
+  ScreenPicture(const ScreenPicture &) = delete;
+  ScreenPicture &operator=(const ScreenPicture &) = delete;
+
+  // The width and height of the box around what differs from the colour at the corner of
+  // `control`'s client area: its text.
+  SIZE inkOf(HWND control) const;
+
+private:
+  RECT area_;
+  void *bitmap_ = nullptr;
+  ULONG_PTR gdiplus_ = 0;
+};
+// The same for `text` drawn on one line in the default face with a character height of
+// `pixelHeight`, at `dpi`.
+SIZE inkOfText(const std::wstring &text, int pixelHeight, UINT dpi);
 
 // What a column shows of these lines: one row each, CR LF between them.
 std::wstring columnText(const std::vector<std::string> &lines);

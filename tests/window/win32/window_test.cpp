@@ -1,7 +1,6 @@
 // The Windows monitor driven from outside, under Wine on a real X server: its layout at 96 and
 // 192 DPI, its keys, and what one Connect shows against the simulator and scripted replies.
 #include "connection_error.h"
-#include "current_environment.h"
 #include "outside_window.h"
 #include "refusing_port.h"
 #include "scripted_server.h"
@@ -9,12 +8,10 @@
 #include "window/connect_command.h"
 #include "window/module_settings.h"
 
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
+#include <windows.h>
 
 namespace {
 
@@ -155,10 +152,16 @@ TEST_P(WindowLayout, EveryControlInItsPlaceAndTheWindowCentred) {
   EXPECT_EQ(GetParent(monitor.controls()[tiValueMemo]), monitor.controls()[tiGroupBox]);
   EXPECT_EQ(GetParent(monitor.controls()[ipTextBox]), window);
 
+  // A label's text on the screen covers what it covers drawn in the default face at 13 pixels.
+  const testsupport::ScreenPicture picture(outer, "labels-" + std::to_string(dpi) + ".png");
   for (const Control label : {Label2, Label3, Label4}) {
-    if (const auto height = testsupport::fontPixelHeight(monitor.controls()[label])) {
-      EXPECT_EQ(*height, scaled(13, dpi)) << "label " << label;
-    }
+    const HWND control = monitor.controls()[label];
+    const SIZE shown = picture.inkOf(control);
+    const SIZE expected =
+        testsupport::inkOfText(textOf(control), scaled(13, dpi), static_cast<UINT>(dpi));
+    EXPECT_GT(shown.cy, 0) << "label " << label;
+    EXPECT_EQ(shown.cx, expected.cx) << "label " << label;
+    EXPECT_EQ(shown.cy, expected.cy) << "label " << label;
   }
   monitor.stop();
 }
@@ -178,8 +181,7 @@ TEST(WindowStart, TextsBeforeTheFirstCommand) {
   EXPECT_EQ(SendMessageW(controls[passwordTextBox], EM_GETPASSWORDCHAR, 0, 0), L'*');
   const std::pair<Control, int> numbers[] = {{Memo1, 16}, {Memo5, 8}, {Memo9, 8}};
   for (const auto &[column, count] : numbers)
-    EXPECT_EQ(textOf(controls[column]),
-              testsupport::columnText(monitor::numberColumnLines(count)));
+    EXPECT_EQ(textOf(controls[column]), testsupport::columnText(monitor::numberColumnLines(count)));
   const readings::ReadingColumns start = monitor::startColumns();
   EXPECT_EQ(textOf(controls[diNameMemo]), L"Name");
   EXPECT_EQ(textOf(controls[aiCountMemo]), L"Measure");
@@ -191,9 +193,9 @@ TEST(WindowKeys, TabRunsTheOrderAndTheFocusStartsOnTheButton) {
   OutsideWindow monitor;
   const auto &controls = monitor.controls();
   EXPECT_EQ(monitor.focus(), controls[connectButton]);
-  const Control order[] = {Memo1,      diNameMemo,  diValueMemo, diCountMemo, Memo5,
-                           aiNameMemo, aiValueMemo, aiCountMemo, Memo9,       tiNameMemo,
-                           tiValueMemo, ipTextBox,  portTextBox, passwordTextBox, connectButton};
+  const Control order[] = {Memo1,       diNameMemo,  diValueMemo, diCountMemo,     Memo5,
+                           aiNameMemo,  aiValueMemo, aiCountMemo, Memo9,           tiNameMemo,
+                           tiValueMemo, ipTextBox,   portTextBox, passwordTextBox, connectButton};
   for (const Control next : order) {
     const HWND before = monitor.focus();
     monitor.press(VK_TAB);
@@ -253,8 +255,8 @@ TEST(WindowKeys, ThePasswordBoxEchoesAStarPerCharacter) {
   ASSERT_TRUE(OutsideWindow::waitUntil([&] { return monitor.focus() == password; }));
   monitor.type(L"a b&#?");
   // The box does not give its text to another program; the length of its line it does.
-  EXPECT_TRUE(OutsideWindow::waitUntil(
-      [&] { return SendMessageW(password, EM_LINELENGTH, 0, 0) == 6; }));
+  EXPECT_TRUE(
+      OutsideWindow::waitUntil([&] { return SendMessageW(password, EM_LINELENGTH, 0, 0) == 6; }));
   EXPECT_EQ(SendMessageW(password, EM_GETPASSWORDCHAR, 0, 0), L'*');
   monitor.stop();
 }
@@ -300,8 +302,8 @@ TEST(WindowCommand, EveryOutcomeGivesTheLinuxWindowsCaptionAndStatus) {
       ASSERT_TRUE(OutsideWindow::waitUntil([&] { return errorPage.connections() == 1; }));
       SendMessageW(monitor.window(), WM_NULL, 0, 0);
     }
-    EXPECT_TRUE(OutsideWindow::waitUntil(
-        [&] { return textOf(controls[statusLabel]) == outcome.status; }));
+    EXPECT_TRUE(
+        OutsideWindow::waitUntil([&] { return textOf(controls[statusLabel]) == outcome.status; }));
     EXPECT_EQ(textOf(controls[connectButton]), outcome.caption);
   }
   monitor.stop();
@@ -327,19 +329,6 @@ TEST(WindowCommand, OneConnectFillsTheColumnsAsTheLinuxWindowDoes) {
   monitor.stop();
 }
 
-// Whether a pixel column of the status line, at `x` in its client area, holds any text colour.
-bool inkAt(HWND label, int x) {
-  RECT box{};
-  GetClientRect(label, &box);
-  const HDC screen = GetDC(label);
-  bool ink = false;
-  const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  for (int y = box.top; y < box.bottom && !ink; ++y)
-    ink = GetPixel(screen, x, y) != face;
-  ReleaseDC(label, screen);
-  return ink;
-}
-
 TEST(WindowCommand, ALongNameWrapsAndTheErrorTextIsCutAtBothEnds) {
   std::string document = testsupport::statusDocument();
   const std::string name = "<Name>";
@@ -358,40 +347,33 @@ TEST(WindowCommand, ALongNameWrapsAndTheErrorTextIsCutAtBothEnds) {
   EXPECT_GE(rows, 18 + 2);
 
   connectOnce(monitor, std::to_wstring(nobody.port()));
-  ASSERT_TRUE(OutsideWindow::waitUntil(
-      [&] { return textOf(controls[connectButton]) == L"Connect"; }));
-  RedrawWindow(controls[statusLabel], nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  RECT box{};
-  GetClientRect(controls[statusLabel], &box);
-  // Text runs into the first and the last pixel column of the line.
-  EXPECT_TRUE(inkAt(controls[statusLabel], box.left));
-  EXPECT_TRUE(inkAt(controls[statusLabel], box.right - 1));
+  ASSERT_TRUE(
+      OutsideWindow::waitUntil([&] { return textOf(controls[connectButton]) == L"Connect"; }));
+  RECT line{};
+  GetWindowRect(controls[statusLabel], &line);
+  const testsupport::ScreenPicture picture(line, "status-line.png");
+  // The text runs from the first to the last pixel column of the line.
+  EXPECT_EQ(picture.inkOf(controls[statusLabel]).cx, line.right - line.left);
   monitor.stop();
 }
 
 // A picture of the window after Connect against the simulator, taken with ImageMagick on the
 // test's display, for the documentation and as an artefact of the run.
 TEST(WindowShot, ThePictureAfterConnect) {
-  const char *shot = std::getenv("QX40_WINDOW_SHOT");
-  if (shot == nullptr || *shot == '\0')
-    GTEST_SKIP() << "QX40_WINDOW_SHOT names no file";
   testsupport::SimProcess sim({"--port", "0", "--exit-after", "120"});
   OutsideWindow monitor;
   connectOnce(monitor, std::to_wstring(sim.port()));
-  ASSERT_TRUE(OutsideWindow::waitUntil([&] {
-    return textOf(monitor.controls()[statusLabel]) == L"Connection Established.";
-  }));
+  ASSERT_TRUE(OutsideWindow::waitUntil(
+      [&] { return textOf(monitor.controls()[statusLabel]) == L"Connection Established."; }));
+  // Everything painted before the picture is taken.
+  RedrawWindow(monitor.window(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  SendMessageW(monitor.window(), WM_NULL, 0, 0);
   RECT outer{};
   GetWindowRect(monitor.window(), &outer);
-  const std::string geometry = std::to_string(outer.right - outer.left) + "x" +
-                               std::to_string(outer.bottom - outer.top) + "+" +
-                               std::to_string(outer.left) + "+" + std::to_string(outer.top);
-  const testsupport::ScratchDir scratch;
-  const testsupport::FinishedRun run = testsupport::runToEnd(
-      QX40_IMPORT_PATH, {"-window", "root", "-crop", geometry, shot}, testsupport::currentEnvironment(), "",
-      scratch.path());
-  EXPECT_EQ(run.exitStatus, 0) << run.standardError << run.standardOutput;
-  std::printf("window picture: %s\n", shot);
+  const testsupport::ScreenPicture picture(outer, "windows-window.png");
+  EXPECT_GT(picture.inkOf(monitor.controls()[diNameMemo]).cy, 0);
+  std::printf("window picture: %s/windows-window.png\n", QX40_PICTURE_DIR);
   monitor.stop();
 }
 
