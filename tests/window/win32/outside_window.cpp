@@ -5,9 +5,12 @@
 #include "waits.h"
 
 // WIN32_LEAN_AND_MEAN leaves out the COM types that GDI+ names.
-#include <algorithm>
-#include <gdiplus.h>
+// clang-format off
 #include <objidl.h>
+#include <gdiplus.h>
+// clang-format on
+
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -48,8 +51,8 @@ INPUT keyInput(WORD key, bool up) {
 
 } // namespace
 
-OutsideWindow::OutsideWindow()
-    : child_(QX40_MONITOR_PATH, {}, output_.path() / "out.txt", output_.path() / "err.txt") {
+OutsideWindow::OutsideWindow(const std::filesystem::path &program)
+    : child_(program, {}, output_.path() / "out.txt", output_.path() / "err.txt") {
   Search search{static_cast<DWORD>(child_.pid())};
   if (!waitUntil([&] {
         EnumWindows(&findWindow, reinterpret_cast<LPARAM>(&search));

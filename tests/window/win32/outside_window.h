@@ -18,8 +18,9 @@ namespace testsupport {
 // keyboard through SendInput, the focus through GetGUIThreadInfo.
 class OutsideWindow {
 public:
-  // Starts the monitor and waits until its window is shown and in the foreground.
-  OutsideWindow();
+  // Starts the monitor (the build's, or `program`) and waits until its window is shown and in
+  // the foreground.
+  explicit OutsideWindow(const std::filesystem::path &program = QX40_MONITOR_PATH);
 
   HWND window() const { return window_; }
   // The window's controls in enumeration order: the direct children in tab order, each frame
