@@ -3,8 +3,7 @@
 #include "window/logo_contrast.h"
 #include "window/win32/resource_ids.h"
 
-#include <gdiplus.h>
-#include <shlwapi.h>
+#include <cstdint>
 
 namespace monitor {
 
@@ -13,30 +12,23 @@ namespace {
 constexpr int kLogoWidth = 224;
 constexpr int kLogoHeight = 46;
 
-Gdiplus::GpBitmap *loadPicture(int resource) {
-  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(resource), MAKEINTRESOURCEW(10));
-  if (found == nullptr)
-    return nullptr;
-  const auto *bytes = static_cast<const BYTE *>(LockResource(LoadResource(nullptr, found)));
-  IStream *stream = SHCreateMemStream(bytes, SizeofResource(nullptr, found));
-  if (stream == nullptr)
-    return nullptr;
-  Gdiplus::GpBitmap *bitmap = nullptr;
-  Gdiplus::DllExports::GdipCreateBitmapFromStream(stream, &bitmap);
-  // The decoded bitmap no longer needs its stream once cloned.
-  Gdiplus::GpBitmap *copy = nullptr;
-  if (bitmap != nullptr) {
-    UINT width = 0;
-    UINT height = 0;
-    Gdiplus::DllExports::GdipGetImageWidth(bitmap, &width);
-    Gdiplus::DllExports::GdipGetImageHeight(bitmap, &height);
-    Gdiplus::DllExports::GdipCloneBitmapAreaI(0, 0, static_cast<INT>(width),
-                                              static_cast<INT>(height), PixelFormat32bppARGB,
-                                              bitmap, &copy);
-    Gdiplus::DllExports::GdipDisposeImage(bitmap);
-  }
-  stream->Release();
-  return copy;
+// Start-up time: a bitmap that the system loads as it stands, in place of a PNG that GDI+ would
+// decode, keeps the window's start within reach of a plain dialog's (docs/performance.md).
+HBITMAP loadPicture(int resource) {
+  const auto picture =
+      static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource),
+                                      IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  DIBSECTION section{};
+  if (picture == nullptr || GetObjectW(picture, sizeof section, &section) != sizeof section ||
+      section.dsBm.bmBitsPixel != 32)
+    return picture;
+  // AlphaBlend wants each colour already multiplied by its alpha.
+  auto *pixel = static_cast<std::uint8_t *>(section.dsBm.bmBits);
+  const long count = static_cast<long>(section.dsBm.bmWidth) * std::labs(section.dsBm.bmHeight);
+  for (long i = 0; i < count; ++i, pixel += 4)
+    for (int channel = 0; channel < 3; ++channel)
+      pixel[channel] = static_cast<std::uint8_t>(pixel[channel] * pixel[3] / 255);
+  return picture;
 }
 
 Rgb rgbOf(COLORREF colour) {
@@ -45,37 +37,31 @@ Rgb rgbOf(COLORREF colour) {
 
 } // namespace
 
-LogoPicture::LogoPicture() {
-  const Gdiplus::GdiplusStartupInput input;
-  Gdiplus::GdiplusStartup(&gdiplus_, &input, nullptr);
-  const int resources[] = {QX40_LOGO, QX40_LOGO_2X, QX40_LOGO_DARK, QX40_LOGO_DARK_2X};
-  for (std::size_t i = 0; i < images_.size(); ++i)
-    images_[i] = loadPicture(resources[i]);
-}
-
 LogoPicture::~LogoPicture() {
-  for (void *image : images_)
-    if (image != nullptr)
-      Gdiplus::DllExports::GdipDisposeImage(static_cast<Gdiplus::GpImage *>(image));
-  Gdiplus::GdiplusShutdown(gdiplus_);
+  for (const HBITMAP picture : pictures_)
+    if (picture != nullptr)
+      DeleteObject(picture);
 }
 
-void LogoPicture::draw(HDC target, const RECT &box, UINT dpi) const {
+void LogoPicture::draw(HDC target, const RECT &box, UINT dpi) {
   FillRect(target, &box, GetSysColorBrush(COLOR_BTNFACE));
   const bool dark = wantsLightLettering(rgbOf(GetSysColor(COLOR_BTNFACE)));
   const bool large = dpi >= 144;
-  auto *image = static_cast<Gdiplus::GpImage *>(images_[(dark ? 2 : 0) + (large ? 1 : 0)]);
-  if (image == nullptr)
+  const std::size_t which = (dark ? 2 : 0) + (large ? 1 : 0);
+  if (pictures_[which] == nullptr)
+    pictures_[which] = loadPicture(QX40_LOGO + static_cast<int>(which));
+  BITMAP size{};
+  if (pictures_[which] == nullptr || GetObjectW(pictures_[which], sizeof size, &size) == 0)
     return;
-  Gdiplus::GpGraphics *graphics = nullptr;
-  if (Gdiplus::DllExports::GdipCreateFromHDC(target, &graphics) != Gdiplus::Ok)
-    return;
-  Gdiplus::DllExports::GdipSetInterpolationMode(graphics,
-                                                Gdiplus::InterpolationModeHighQualityBicubic);
-  Gdiplus::DllExports::GdipDrawImageRectI(graphics, image, box.left, box.top,
-                                          MulDiv(kLogoWidth, static_cast<int>(dpi), 96),
-                                          MulDiv(kLogoHeight, static_cast<int>(dpi), 96));
-  Gdiplus::DllExports::GdipDeleteGraphics(graphics);
+  const HDC source = CreateCompatibleDC(target);
+  const HGDIOBJ before = SelectObject(source, pictures_[which]);
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  SetStretchBltMode(target, HALFTONE);
+  AlphaBlend(target, box.left, box.top, MulDiv(kLogoWidth, static_cast<int>(dpi), 96),
+             MulDiv(kLogoHeight, static_cast<int>(dpi), 96), source, 0, 0, size.bmWidth,
+             size.bmHeight, blend);
+  SelectObject(source, before);
+  DeleteDC(source);
 }
 
 } // namespace monitor

@@ -128,6 +128,14 @@ void registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
   RegisterClassExW(&windowClass);
 }
 
+// Where a control goes at `dpi`, in its parent's client area.
+RECT placeOf(const ControlSpec &spec, UINT dpi) {
+  const int insetLeft = spec.frame == nullptr ? 0 : kFrameInsetLeft;
+  const int insetTop = spec.frame == nullptr ? 0 : kFrameInsetTop;
+  return {scaled(spec.left + insetLeft, dpi), scaled(spec.top + insetTop, dpi),
+          scaled(spec.width, dpi), scaled(spec.height, dpi)};
+}
+
 RECT frameFor(UINT dpi) {
   RECT frame{0, 0, scaled(kClientWidth, dpi), scaled(kClientHeight, dpi)};
   AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi);
@@ -140,6 +148,7 @@ TForm1::TForm1() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   registerWindowClass(instance, &windowProcedure);
   dpi_ = GetDpiForSystem();
+  makeFonts(dpi_);
   const RECT frame = frameFor(dpi_);
   // Centred by the client area on the whole desktop, the frame extending right and down.
   const int left =
@@ -153,9 +162,11 @@ TForm1::TForm1() {
                             nullptr, instance, nullptr);
   // Until here the window procedure leaves every message to the system.
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  // Start-up time: every control is made in its place with its font, rather than placed after.
   createControls();
   // The monitor the window landed on may have a DPI of its own.
-  applyLayout(GetDpiForWindow(window_));
+  if (const UINT dpi = GetDpiForWindow(window_); dpi != dpi_)
+    applyLayout(dpi);
   FormCreate(window_);
 }
 
@@ -177,8 +188,13 @@ void TForm1::createControls() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   for (const ControlSpec &spec : kControls) {
     const HWND parent = spec.frame == nullptr ? window_ : this->*spec.frame;
-    this->*spec.control = CreateWindowExW(spec.exStyle, spec.windowClass, L"", spec.style, 0, 0, 0,
-                                          0, parent, nullptr, instance, nullptr);
+    const RECT place = placeOf(spec, dpi_);
+    this->*spec.control =
+        CreateWindowExW(spec.exStyle, spec.windowClass, L"", spec.style, place.left, place.top,
+                        place.right, place.bottom, parent, nullptr, instance, nullptr);
+    SendMessageW(this->*spec.control, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(spec.font == Font::caption ? captionFont_ : font_),
+                 FALSE);
     if (spec.frame != nullptr) // a column
       SetWindowSubclass(this->*spec.control, &columnKeys, 0, 0);
   }
@@ -197,8 +213,7 @@ void TForm1::createControls() {
   showColumns(monitor::startColumns());
 }
 
-void TForm1::applyLayout(UINT dpi) {
-  dpi_ = dpi;
+void TForm1::makeFonts(UINT dpi) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
@@ -206,15 +221,19 @@ void TForm1::applyLayout(UINT dpi) {
   // A negative height is the character height: 13 pixels at 96 DPI, in the default face.
   caption.lfHeight = -scaled(kCaptionPixelHeight, dpi);
   caption.lfWidth = 0;
-  const HFONT oldFont = std::exchange(font_, CreateFontIndirectW(&metrics.lfMessageFont));
-  const HFONT oldCaptionFont = std::exchange(captionFont_, CreateFontIndirectW(&caption));
+  font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+  captionFont_ = CreateFontIndirectW(&caption);
+}
 
+void TForm1::applyLayout(UINT dpi) {
+  dpi_ = dpi;
+  const HFONT oldFont = font_;
+  const HFONT oldCaptionFont = captionFont_;
+  makeFonts(dpi);
   for (const ControlSpec &spec : kControls) {
-    const int insetLeft = spec.frame == nullptr ? 0 : kFrameInsetLeft;
-    const int insetTop = spec.frame == nullptr ? 0 : kFrameInsetTop;
-    SetWindowPos(this->*spec.control, nullptr, scaled(spec.left + insetLeft, dpi),
-                 scaled(spec.top + insetTop, dpi), scaled(spec.width, dpi),
-                 scaled(spec.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT place = placeOf(spec, dpi);
+    SetWindowPos(this->*spec.control, nullptr, place.left, place.top, place.right, place.bottom,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     const HFONT font = spec.font == Font::caption ? captionFont_ : font_;
     SendMessageW(this->*spec.control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
@@ -289,7 +308,7 @@ void TForm1::buttonPressed() {
   }
 }
 
-void TForm1::drawItem(const DRAWITEMSTRUCT &item) const {
+void TForm1::drawItem(const DRAWITEMSTRUCT &item) {
   if (item.hwndItem == Image1) {
     logo_.draw(item.hDC, item.rcItem, dpi_);
     return;

@@ -60,11 +60,13 @@ private:
   void showColumns(const readings::ReadingColumns &columns) override;
   void showBusy(bool busy) override;
 
+  // Every control in its place at dpi_, with its font and starting text.
   void createControls();
-  // Places and sizes every control and sets the fonts for `dpi`.
+  void makeFonts(UINT dpi);
+  // Places and sizes every control and sets the fonts anew for `dpi`.
   void applyLayout(UINT dpi);
   void buttonPressed();
-  void drawItem(const DRAWITEMSTRUCT &item) const;
+  void drawItem(const DRAWITEMSTRUCT &item);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
