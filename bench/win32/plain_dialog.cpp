@@ -1,7 +1,6 @@
 // A plain Win32 dialog with the monitor's controls and nothing else: the start-up baseline.
-#include <windows.h>
-
 #include <commctrl.h>
+#include <windows.h>
 
 namespace {
 
@@ -18,6 +17,6 @@ INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
-  return static_cast<int>(DialogBoxParamW(instance, MAKEINTRESOURCEW(100), nullptr,
-                                          &dialogProcedure, 0));
+  return static_cast<int>(
+      DialogBoxParamW(instance, MAKEINTRESOURCEW(100), nullptr, &dialogProcedure, 0));
 }

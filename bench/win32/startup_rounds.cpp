@@ -3,14 +3,13 @@
 // its window visible with its first messages handled (WaitForInputIdle). Prints each round and
 // the medians. Google Benchmark has no MinGW build in Debian, hence a program of its own.
 // Usage: qx40_bench_win32_startup [ROUNDS]
-#include <windows.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace {
 
