@@ -4,7 +4,6 @@
 #include "window/qt/caption_font.h"
 #include "window/qt/column_format.h"
 #include "window/qt/column_text.h"
-#include "window/qt/connect_caption.h"
 #include "window/qt/error_report.h"
 #include "window/qt/logo_choice.h"
 #include "window/qt/password_echo_style.h"
