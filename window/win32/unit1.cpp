@@ -7,6 +7,7 @@
 #include "window/win32/utf16_text.h"
 
 #include <commctrl.h>
+#include <cstdint>
 #include <utility>
 
 TForm1 *Form1 = nullptr;
@@ -41,7 +42,7 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kColumn = kChild | WS_TABSTOP | ES_MULTILINE | ES_READONLY;
 constexpr DWORD kBox = kChild | WS_TABSTOP | ES_CENTER | ES_AUTOHSCROLL;
 constexpr DWORD kFrame = kChild | BS_GROUPBOX;
-constexpr DWORD kLabel = kChild | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX;
+constexpr DWORD kLabel = kChild | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX;
 
 // Creation order is the tab order: the button, the frames with their columns left to right, the
 // three boxes; then what takes no focus.
@@ -136,6 +137,65 @@ RECT placeOf(const ControlSpec &spec, UINT dpi) {
           scaled(spec.width, dpi), scaled(spec.height, dpi)};
 }
 
+const wchar_t *startTextOf(HWND TForm1::*control) {
+  for (const auto &[owner, text] : kStartTexts)
+    if (owner == control)
+      return text;
+  return L"";
+}
+
+// Where the ink of `text` drawn from x = 0 in `font` ends, in pixels: what a label cuts.
+int inkRightEdge(HDC screen, HFONT font, const wchar_t *text) {
+  const int length = static_cast<int>(wcslen(text));
+  const HDC dc = CreateCompatibleDC(screen);
+  const HGDIOBJ oldFont = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text, length, &size);
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  format.bmiHeader.biWidth = size.cx + 8;
+  format.bmiHeader.biHeight = -(size.cy + 2); // top-down
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  void *bits = nullptr;
+  const HBITMAP canvas = CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ oldCanvas = SelectObject(dc, canvas);
+  RECT box{0, 0, size.cx + 8, size.cy + 2};
+  FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextW(dc, text, length, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+  GdiFlush();
+  int edge = 0;
+  const auto *pixels = static_cast<const std::uint32_t *>(bits);
+  for (int y = 0; y < box.bottom; ++y)
+    for (int x = edge; x < box.right; ++x)
+      if ((pixels[y * box.right + x] & 0xFFFFFF) != 0xFFFFFF)
+        edge = x + 1;
+  SelectObject(dc, oldCanvas);
+  SelectObject(dc, oldFont);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+  return edge;
+}
+
+// A caption's font: `face` as it is where the caption's ink fits its `width`, else narrowed just
+// enough (as "Password" needs at 144 DPI), so that it is not cut.
+HFONT captionFontFor(LOGFONTW face, const wchar_t *text, int width) {
+  HFONT font = CreateFontIndirectW(&face);
+  const HDC screen = GetDC(nullptr);
+  for (int narrowing = 0; narrowing < 8 && inkRightEdge(screen, font, text) > width; ++narrowing) {
+    TEXTMETRICW metrics{};
+    const HGDIOBJ before = SelectObject(screen, font);
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, before);
+    face.lfWidth = (face.lfWidth == 0 ? metrics.tmAveCharWidth : face.lfWidth) - 1;
+    DeleteObject(font);
+    font = CreateFontIndirectW(&face);
+  }
+  ReleaseDC(nullptr, screen);
+  return font;
+}
+
 RECT frameFor(UINT dpi) {
   RECT frame{0, 0, scaled(kClientWidth, dpi), scaled(kClientHeight, dpi)};
   AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi);
@@ -174,7 +234,8 @@ TForm1::~TForm1() {
   if (IsWindow(window_))
     DestroyWindow(window_);
   DeleteObject(font_);
-  DeleteObject(captionFont_);
+  for (const HFONT font : captionFonts_)
+    DeleteObject(font);
 }
 
 void TForm1::show(int how) {
@@ -192,8 +253,7 @@ void TForm1::createControls() {
     this->*spec.control =
         CreateWindowExW(spec.exStyle, spec.windowClass, L"", spec.style, place.left, place.top,
                         place.right, place.bottom, parent, nullptr, instance, nullptr);
-    SendMessageW(this->*spec.control, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(spec.font == Font::caption ? captionFont_ : font_),
+    SendMessageW(this->*spec.control, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(spec.control)),
                  FALSE);
     if (spec.frame != nullptr) // a column
       SetWindowSubclass(this->*spec.control, &columnKeys, 0, 0);
@@ -218,31 +278,49 @@ void TForm1::makeFonts(UINT dpi) {
   metrics.cbSize = sizeof metrics;
   SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
   LOGFONTW caption = metrics.lfMessageFont;
-  // A negative height is the character height: 13 pixels at 96 DPI, in the default face.
-  caption.lfHeight = -scaled(kCaptionPixelHeight, dpi);
+  // A negative height is the character height: 13 pixels at 96 DPI, in the default face;
+  // scaled rounding down, so that "Password" stays within its box at 144 DPI too.
+  caption.lfHeight = -static_cast<LONG>(kCaptionPixelHeight * dpi / USER_DEFAULT_SCREEN_DPI);
   caption.lfWidth = 0;
   font_ = CreateFontIndirectW(&metrics.lfMessageFont);
-  captionFont_ = CreateFontIndirectW(&caption);
+  std::size_t next = 0;
+  for (const ControlSpec &spec : kControls)
+    if (spec.font == Font::caption)
+      captionFonts_.at(next++) =
+          captionFontFor(caption, startTextOf(spec.control), scaled(spec.width, dpi));
 }
 
 void TForm1::applyLayout(UINT dpi) {
   dpi_ = dpi;
   const HFONT oldFont = font_;
-  const HFONT oldCaptionFont = captionFont_;
+  const auto oldCaptionFonts = captionFonts_;
   makeFonts(dpi);
   for (const ControlSpec &spec : kControls) {
     const RECT place = placeOf(spec, dpi);
     SetWindowPos(this->*spec.control, nullptr, place.left, place.top, place.right, place.bottom,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    const HFONT font = spec.font == Font::caption ? captionFont_ : font_;
-    SendMessageW(this->*spec.control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(this->*spec.control, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(spec.control)),
+                 FALSE);
   }
   const RECT frame = frameFor(dpi);
   SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
   InvalidateRect(window_, nullptr, TRUE);
   DeleteObject(oldFont);
-  DeleteObject(oldCaptionFont);
+  for (const HFONT font : oldCaptionFonts)
+    DeleteObject(font);
+}
+
+HFONT TForm1::fontOf(HWND TForm1::*control) const {
+  std::size_t next = 0;
+  for (const ControlSpec &spec : kControls) {
+    if (spec.font != Font::caption)
+      continue;
+    if (spec.control == control)
+      return captionFonts_.at(next);
+    ++next;
+  }
+  return font_;
 }
 
 void TForm1::FormCreate(HWND /*Sender*/) {}

@@ -3,6 +3,7 @@
 #include "window/connect_command.h"
 #include "window/win32/logo_picture.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <windows.h>
@@ -63,6 +64,7 @@ private:
   // Every control in its place at dpi_, with its font and starting text.
   void createControls();
   void makeFonts(UINT dpi);
+  HFONT fontOf(HWND TForm1::*control) const;
   // Places and sizes every control and sets the fonts anew for `dpi`.
   void applyLayout(UINT dpi);
   void buttonPressed();
@@ -73,7 +75,8 @@ private:
   HWND window_ = nullptr;
   UINT dpi_ = 96;
   HFONT font_ = nullptr;
-  HFONT captionFont_ = nullptr;
+  // Label2, Label3 and Label4's, each fitted to its caption.
+  std::array<HFONT, 3> captionFonts_{};
   HCURSOR cursorBeforeBusy_ = nullptr;
   // The control that gets the focus back when the window is activated again.
   HWND focus_ = nullptr;

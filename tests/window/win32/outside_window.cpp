@@ -232,6 +232,35 @@ SIZE inkOfText(const std::wstring &text, int pixelHeight, UINT dpi) {
   return ink;
 }
 
+double ScreenPicture::inkOverBackground(HWND control, int fromX) const {
+  RECT box{};
+  GetClientRect(control, &box);
+  MapWindowPoints(control, HWND_DESKTOP, reinterpret_cast<POINT *>(&box), 2);
+  auto *bitmap = static_cast<Gdiplus::GpBitmap *>(bitmap_);
+  const auto at = [&](int x, int y) {
+    Gdiplus::ARGB colour = 0;
+    Gdiplus::DllExports::GdipBitmapGetPixel(bitmap, box.left - area_.left + x,
+                                            box.top - area_.top + y, &colour);
+    return colour;
+  };
+  const auto brightness = [](Gdiplus::ARGB colour) {
+    return (((colour >> 16) & 0xff) + ((colour >> 8) & 0xff) + (colour & 0xff)) / 3.0;
+  };
+  const Gdiplus::ARGB background = at(0, 0);
+  double sum = 0;
+  long count = 0;
+  for (int y = 0; y < box.bottom - box.top; ++y) {
+    for (int x = fromX; x < box.right - box.left; ++x) {
+      const Gdiplus::ARGB colour = at(x, y);
+      if (colour == background)
+        continue;
+      sum += brightness(colour);
+      ++count;
+    }
+  }
+  return count == 0 ? 0 : sum / static_cast<double>(count) - brightness(background);
+}
+
 std::wstring columnText(const std::vector<std::string> &lines) {
   std::wstring text;
   for (std::size_t i = 0; i < lines.size(); ++i) {

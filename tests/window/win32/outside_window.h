@@ -65,6 +65,9 @@ public:
   // The width and height of the box around what differs from the colour at the corner of
   // `control`'s client area: its text.
   SIZE inkOf(HWND control) const;
+  // How much brighter (-255 to 255) than the corner colour of `control`'s client area the rest
+  // is on average, right of `fromX` in it: what differs from the corner only.
+  double inkOverBackground(HWND control, int fromX) const;
 
 private:
   RECT area_;

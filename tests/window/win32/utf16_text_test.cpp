@@ -2,7 +2,6 @@
 #include "window/win32/utf16_text.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {

@@ -152,21 +152,32 @@ TEST_P(WindowLayout, EveryControlInItsPlaceAndTheWindowCentred) {
   EXPECT_EQ(GetParent(monitor.controls()[tiValueMemo]), monitor.controls()[tiGroupBox]);
   EXPECT_EQ(GetParent(monitor.controls()[ipTextBox]), window);
 
-  // A label's text on the screen covers what it covers drawn in the default face at 13 pixels.
+  // A label's text on the screen stands as tall as it does drawn in the default face at 13 pixels
+  // (scaled, rounded down), and as wide where that fits the label.
   const testsupport::ScreenPicture picture(outer, "labels-" + std::to_string(dpi) + ".png");
   for (const Control label : {Label2, Label3, Label4}) {
     const HWND control = monitor.controls()[label];
     const SIZE shown = picture.inkOf(control);
     const SIZE expected =
-        testsupport::inkOfText(textOf(control), scaled(13, dpi), static_cast<UINT>(dpi));
-    EXPECT_GT(shown.cy, 0) << "label " << label;
-    EXPECT_EQ(shown.cx, expected.cx) << "label " << label;
+        testsupport::inkOfText(textOf(control), 13 * dpi / 96, static_cast<UINT>(dpi));
+    const int width = scaled(kLayout[label].width, dpi);
     EXPECT_EQ(shown.cy, expected.cy) << "label " << label;
+    // Whole, with a free pixel column: narrowed only where the face is too wide for the box.
+    EXPECT_LT(shown.cx, width) << "label " << label;
+    if (expected.cx < width) {
+      EXPECT_EQ(shown.cx, expected.cx) << "label " << label;
+    } else {
+      EXPECT_GE(shown.cx, expected.cx * 9 / 10) << "label " << label;
+    }
   }
+  // The logo's mark and lettering (120 x 40 pixels of its 224 x 46) at its own size scaled.
+  const SIZE logo = picture.inkOf(monitor.controls()[Image1]);
+  EXPECT_NEAR(logo.cx, scaled(120, dpi), 2);
+  EXPECT_NEAR(logo.cy, scaled(40, dpi), 2);
   monitor.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, WindowLayout, testing::Values(96, 192));
+INSTANTIATE_TEST_SUITE_P(Dpi, WindowLayout, testing::Values(96, 144, 192));
 
 TEST(WindowStart, TextsBeforeTheFirstCommand) {
   OutsideWindow monitor;
@@ -355,6 +366,54 @@ TEST(WindowCommand, ALongNameWrapsAndTheErrorTextIsCutAtBothEnds) {
   // The text runs from the first to the last pixel column of the line.
   EXPECT_EQ(picture.inkOf(controls[statusLabel]).cx, line.right - line.left);
   monitor.stop();
+}
+
+// The button face colour of the programs started while it lives (the session's, as a
+// high-contrast theme sets it), through Wine's colour settings.
+class FaceColour {
+public:
+  explicit FaceColour(const wchar_t *rgb) {
+    wchar_t before[32] = L"";
+    DWORD size = sizeof before;
+    if (RegGetValueW(HKEY_CURRENT_USER, kColours, L"ButtonFace", RRF_RT_REG_SZ, nullptr, before,
+                     &size) == ERROR_SUCCESS)
+      before_ = before;
+    set(rgb);
+  }
+  ~FaceColour() {
+    if (before_.empty())
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kColours, L"ButtonFace");
+    else
+      set(before_.c_str());
+  }
+  FaceColour(const FaceColour &) = delete;
+  FaceColour &operator=(const FaceColour &) = delete;
+
+private:
+  static constexpr wchar_t kColours[] = L"Control Panel\\Colors";
+  static void set(const wchar_t *rgb) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, kColours, L"ButtonFace", REG_SZ, rgb,
+                    static_cast<DWORD>((wcslen(rgb) + 1) * sizeof(wchar_t)));
+  }
+  std::wstring before_;
+};
+
+// How much brighter than the face the logo's lettering (right of its mark) stands in a monitor
+// just started.
+double letteringOverFace(const std::string &picture) {
+  OutsideWindow monitor;
+  const HWND logo = monitor.controls()[Image1];
+  RECT box{};
+  GetWindowRect(logo, &box);
+  const double brightness = testsupport::ScreenPicture(box, picture).inkOverBackground(logo, 50);
+  monitor.stop();
+  return brightness;
+}
+
+TEST(WindowLogo, LightLetteringOnADarkFace) {
+  EXPECT_LT(letteringOverFace("logo-light.png"), -64);
+  const FaceColour dark(L"0 0 0");
+  EXPECT_GT(letteringOverFace("logo-dark.png"), 64);
 }
 
 // A picture of the window after Connect against the simulator, taken with ImageMagick on the
