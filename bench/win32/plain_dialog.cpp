@@ -1,6 +1,8 @@
 // A plain Win32 dialog with the monitor's controls and nothing else: the start-up baseline.
-#include <commctrl.h>
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 namespace {
 
