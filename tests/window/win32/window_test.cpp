@@ -5,11 +5,14 @@
 #include "refusing_port.h"
 #include "scripted_server.h"
 #include "sim_process.h"
+#include "waits.h"
 #include "window/connect_command.h"
 #include "window/module_settings.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <windows.h>
 
@@ -317,6 +320,37 @@ TEST(WindowCommand, EveryOutcomeGivesTheLinuxWindowsCaptionAndStatus) {
         OutsideWindow::waitUntil([&] { return textOf(controls[statusLabel]) == outcome.status; }));
     EXPECT_EQ(textOf(controls[connectButton]), outcome.caption);
   }
+  monitor.stop();
+}
+
+TEST(WindowCommand, TheBusyCursorShowsWhileTheExchangeRuns) {
+  const auto held = std::make_shared<testsupport::Gate>();
+  testsupport::ScriptedServer server(
+      {testsupport::wait(held),
+       testsupport::send(testsupport::httpReply(testsupport::statusDocument()))});
+  OutsideWindow monitor;
+  // The pointer over the window, where the window's cursor shows.
+  RECT outer{};
+  GetWindowRect(monitor.window(), &outer);
+  SetCursorPos((outer.left + outer.right) / 2, outer.bottom - 5);
+  // The cursor now shown. Each program has handles of its own for the system's cursors, so the
+  // busy one is told by its differing from the window's own cursor before and after.
+  const auto shown = [] {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    return GetCursorInfo(&info) ? info.hCursor : nullptr;
+  };
+  ASSERT_TRUE(OutsideWindow::waitUntil([&] { return shown() != nullptr; }));
+  // A message handled after the pointer moved: the window has set its own cursor by then.
+  SendMessageW(monitor.window(), WM_NULL, 0, 0);
+  const HCURSOR idle = shown();
+  connectOnce(monitor, std::to_wstring(server.port()));
+  ASSERT_TRUE(held->awaitArrival(testsupport::kLongWait));
+  EXPECT_TRUE(OutsideWindow::waitUntil([&] { return shown() != idle; }));
+  held->open();
+  ASSERT_TRUE(OutsideWindow::waitUntil(
+      [&] { return textOf(monitor.controls()[statusLabel]) == L"Connection Established."; }));
+  EXPECT_TRUE(OutsideWindow::waitUntil([&] { return shown() == idle; }));
   monitor.stop();
 }
 
