@@ -129,8 +129,12 @@ void registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
   RegisterClassExW(&windowClass);
 }
 
+struct Place {
+  int left, top, width, height;
+};
+
 // Where a control goes at `dpi`, in its parent's client area.
-RECT placeOf(const ControlSpec &spec, UINT dpi) {
+Place placeOf(const ControlSpec &spec, UINT dpi) {
   const int insetLeft = spec.frame == nullptr ? 0 : kFrameInsetLeft;
   const int insetTop = spec.frame == nullptr ? 0 : kFrameInsetTop;
   return {scaled(spec.left + insetLeft, dpi), scaled(spec.top + insetTop, dpi),
@@ -249,10 +253,10 @@ void TForm1::createControls() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   for (const ControlSpec &spec : kControls) {
     const HWND parent = spec.frame == nullptr ? window_ : this->*spec.frame;
-    const RECT place = placeOf(spec, dpi_);
+    const Place place = placeOf(spec, dpi_);
     this->*spec.control =
         CreateWindowExW(spec.exStyle, spec.windowClass, L"", spec.style, place.left, place.top,
-                        place.right, place.bottom, parent, nullptr, instance, nullptr);
+                        place.width, place.height, parent, nullptr, instance, nullptr);
     SendMessageW(this->*spec.control, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(spec.control)),
                  FALSE);
     if (spec.frame != nullptr) // a column
@@ -278,8 +282,8 @@ void TForm1::makeFonts(UINT dpi) {
   metrics.cbSize = sizeof metrics;
   SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
   LOGFONTW caption = metrics.lfMessageFont;
-  // A negative height is the character height: 13 pixels at 96 DPI, in the default face;
-  // scaled rounding down, so that "Password" stays within its box at 144 DPI too.
+  // A negative height is the character height: 13 pixels at 96 DPI in the default face, scaled
+  // and rounded down (19 at 144 DPI).
   caption.lfHeight = -static_cast<LONG>(kCaptionPixelHeight * dpi / USER_DEFAULT_SCREEN_DPI);
   caption.lfWidth = 0;
   font_ = CreateFontIndirectW(&metrics.lfMessageFont);
@@ -296,8 +300,8 @@ void TForm1::applyLayout(UINT dpi) {
   const auto oldCaptionFonts = captionFonts_;
   makeFonts(dpi);
   for (const ControlSpec &spec : kControls) {
-    const RECT place = placeOf(spec, dpi);
-    SetWindowPos(this->*spec.control, nullptr, place.left, place.top, place.right, place.bottom,
+    const Place place = placeOf(spec, dpi);
+    SetWindowPos(this->*spec.control, nullptr, place.left, place.top, place.width, place.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(this->*spec.control, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(spec.control)),
                  FALSE);
