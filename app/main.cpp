@@ -1,5 +1,5 @@
 #include "app/monitor_application.h"
-#include "window/unit1.h"
+#include "window/qt/unit1.h"
 
 int main(int argc, char *argv[]) {
   MonitorApplication application(argc, argv);

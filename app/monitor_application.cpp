@@ -1,6 +1,6 @@
 #include "app/monitor_application.h"
 
-#include "window/error_report.h"
+#include "window/qt/error_report.h"
 
 #include <QThreadPool>
 

@@ -62,6 +62,9 @@ GOALS = [
          1.0, TEXT.format("ReplyText"), tolerance=0.10),
     Goal("startup", "5. start-up to the window shown / `QWidget` with one `QLabel`", "at most",
          1.25, "`B/qx40_bench_startup GB` (it sets `QT_QPA_PLATFORM=offscreen` itself)"),
+    Goal("startup-windows", "5w. Windows monitor under Wine: start-up to the window shown / plain "
+         "Win32 dialog with the same controls", "at most", 1.1,
+         "`bench/win32` (below)"),
     Goal("exporter-cpu", "exporter CPU per probe / bare exchange back to back, 1,000 modules",
          "at most", 1.2, SITE),
     Goal("exporter-memory", "exporter resident memory, 1,000 modules, 100 of them stalled "

@@ -2,7 +2,7 @@
 
 #include "app/monitor_application.h"
 #include "shown_signal.h"
-#include "window/unit1.h"
+#include "window/qt/unit1.h"
 
 int main(int argc, char *argv[]) {
   MonitorApplication application(argc, argv);

@@ -4,7 +4,7 @@
 // and make_table.py takes the medians.
 
 #include "app/monitor_application.h"
-#include "window/unit1.h"
+#include "window/qt/unit1.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

@@ -6,7 +6,8 @@
 #   logo.png, logo-dark.png the window's logo (224 x 46, with alpha) for light and for dark
 #                           windows: the mark with the lettering in colours that read there
 #   logo@2x.png, ...        the same at twice the size for screens with a device pixel ratio of 2
-# Needs rsvg-convert (Debian's librsvg2-bin) and the DejaVu fonts. The PNGs are committed, so
+#   qx40-monitor.ico        the icon of the Windows program, 16 to 48 and 256 pixels (make-icon.py)
+# Needs rsvg-convert (Debian's librsvg2-bin), ImageMagick and the DejaVu fonts. The PNGs are committed, so
 # the build does not need either; run this only to change them.
 # Usage: resources/draw-images.sh [output folder]   (default: this folder)
 set -euo pipefail
@@ -59,6 +60,7 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$size" -eq 32 ] && name=icon.png
   rsvg-convert -w "$size" -h "$size" -o "$out/$name" "$scratch/icon.svg"
 done
+"$(dirname "${BASH_SOURCE[0]}")/make-icon.py" "$out"
 
 logo_svg "$light_window_name" "$light_window_word" >"$scratch/logo.svg"
 logo_svg "$dark_window_name" "$dark_window_word" >"$scratch/logo-dark.svg"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Cross-builds the device link, the readings, the simulator, qx40-read and their suites for
-# Windows with MinGW-w64 (preset windows, build/windows) and runs the suites under Wine, in a
-# prefix of the build directory's own (build/windows/wine-prefix). Needs no display; every step
-# is bounded.
+# Cross-builds the device link, the readings, the monitor in Win32 controls, the simulator,
+# qx40-read and their suites for Windows with MinGW-w64 (preset windows, build/windows) and runs
+# the suites under Wine, in a prefix of the build directory's own (build/windows/wine-prefix).
+# Needs no display: the window's tests start an X server of their own (Xvfb) and end it by its
+# id. The pictures they take are kept in build/windows/artefacts. Every step is bounded.
 # Usage: tools/run-windows-tests.sh   (JOBS=n limits the build and the cases run at once)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-for program in x86_64-w64-mingw32-g++-posix wine wineserver; do
+for program in x86_64-w64-mingw32-g++-posix wine wineserver Xvfb import makensis zip; do
   if ! command -v "$program" >/dev/null 2>&1; then
     echo "run-windows-tests: $program not found; tools/setup.sh installs tools/packages/windows.txt" >&2
     exit 1
@@ -20,7 +21,8 @@ cmake --build --preset windows ${JOBS:+-j "$JOBS"}
 
 prefix="$root/build/windows/wine-prefix"
 # Wine's server and background programs of this prefix only.
-trap 'WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true' EXIT
+trap 'WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+      echo "run-windows-tests: pictures of the Windows window in $root/build/windows/artefacts"' EXIT
 # A new prefix takes a while to make: done first, since listing the tests has a short limit.
 timeout 300 tools/wine-run.sh "$prefix"
 

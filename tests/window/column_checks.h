@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/unit1.h"
+#include "window/qt/unit1.h"
 
 #include <QTextEdit>
 #include <vector>

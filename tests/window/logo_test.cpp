@@ -3,7 +3,7 @@
 // pictures, and the window showing the one that fits its palette, at start-up and after a
 // palette change. window.WindowLogoAtDevicePixelRatio2 runs the window cases again at ratio 2.
 #include "dark_palette.h"
-#include "window/logo_choice.h"
+#include "window/qt/logo_choice.h"
 #include "window_fixture.h"
 
 #include <QApplication>

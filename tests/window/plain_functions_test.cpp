@@ -1,10 +1,10 @@
 // The window's decisions that need no widget: the place of the window, the text of a column, the
 // connect button's caption after a command and the font of a caption.
 #include "qt_printers.h"
-#include "window/caption_font.h"
-#include "window/column_text.h"
-#include "window/connect_caption.h"
-#include "window/window_placement.h"
+#include "window/connect_command.h"
+#include "window/qt/caption_font.h"
+#include "window/qt/column_text.h"
+#include "window/qt/window_placement.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -54,10 +54,10 @@ TEST(ColumnText, OneParagraphPerLineDecodedAsUtf8) {
 
 TEST(ConnectCaption, RefreshOnlyAfterReadings) {
   using device::CommandOutcome;
-  EXPECT_EQ(monitor::connectCaption(CommandOutcome::readingsReceived), QStringLiteral("Refresh"));
-  EXPECT_EQ(monitor::connectCaption(CommandOutcome::passwordRefused), QStringLiteral("Connect"));
-  EXPECT_EQ(monitor::connectCaption(CommandOutcome::exchangeFailed), QStringLiteral("Connect"));
-  EXPECT_FALSE(monitor::connectCaption(CommandOutcome::replyUnrecognised));
+  EXPECT_EQ(monitor::captionAfter(CommandOutcome::readingsReceived), "Refresh");
+  EXPECT_EQ(monitor::captionAfter(CommandOutcome::passwordRefused), "Connect");
+  EXPECT_EQ(monitor::captionAfter(CommandOutcome::exchangeFailed), "Connect");
+  EXPECT_FALSE(monitor::captionAfter(CommandOutcome::replyUnrecognised));
 }
 
 TEST(CaptionFont, ThirteenPixelsOfTheDefaultFaceThatAlwaysFit) {

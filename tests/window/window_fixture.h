@@ -3,7 +3,7 @@
 #include "connection_error.h"
 #include "qt_printers.h"
 #include "scripted_server.h"
-#include "window/unit1.h"
+#include "window/qt/unit1.h"
 
 #include <QStringList>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // column formatting, the pictures and the accessible names.
 #include "column_checks.h"
 #include "window/module_settings.h"
-#include "window/window_placement.h"
+#include "window/qt/window_placement.h"
 #include "window_fixture.h"
 
 #include <QAccessible>

@@ -6,7 +6,7 @@
 #include "http_replies.h"
 #include "scripted_server.h"
 #include "status_document.h"
-#include "window/unit1.h"
+#include "window/qt/unit1.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "window/password_echo_style.h"
+#include "window/qt/password_echo_style.h"
 
 namespace monitor {
 

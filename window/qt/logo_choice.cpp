@@ -1,24 +1,18 @@
-#include "window/logo_choice.h"
+#include "window/qt/logo_choice.h"
+
+#include "window/logo_contrast.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QObject>
-#include <algorithm>
-#include <cmath>
 
 namespace monitor {
 
 namespace {
 
-double linearChannel(double channel) {
-  return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-}
-
-// WCAG 2 relative luminance of an sRGB colour: 0 for black to 1 for white.
-double relativeLuminance(const QColor &colour) {
+Rgb rgbOf(const QColor &colour) {
   const QColor rgb = colour.toRgb();
-  return 0.2126 * linearChannel(rgb.redF()) + 0.7152 * linearChannel(rgb.greenF()) +
-         0.0722 * linearChannel(rgb.blueF());
+  return {rgb.redF(), rgb.greenF(), rgb.blueF()};
 }
 
 void showLogo(QLabel *logo) {
@@ -43,14 +37,12 @@ private:
 } // namespace
 
 double contrastRatio(const QColor &first, const QColor &second) {
-  const double a = relativeLuminance(first);
-  const double b = relativeLuminance(second);
-  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+  return contrastRatio(rgbOf(first), rgbOf(second));
 }
 
 QString logoFile(const QColor &window) {
-  const bool dark = contrastRatio(window, Qt::white) > contrastRatio(window, Qt::black);
-  return dark ? QStringLiteral(":/qx40/logo-dark.png") : QStringLiteral(":/qx40/logo.png");
+  return wantsLightLettering(rgbOf(window)) ? QStringLiteral(":/qx40/logo-dark.png")
+                                            : QStringLiteral(":/qx40/logo.png");
 }
 
 QPixmap logoPixmap(const QColor &window, qreal devicePixelRatio) {

@@ -1,4 +1,4 @@
-#include "window/error_report.h"
+#include "window/qt/error_report.h"
 
 #include <QApplication>
 #include <QMessageBox>

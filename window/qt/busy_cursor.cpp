@@ -1,4 +1,4 @@
-#include "window/busy_cursor.h"
+#include "window/qt/busy_cursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "window/column_format.h"
+#include "window/qt/column_format.h"
 
 #include <QFontMetrics>
 #include <QTextBlockFormat>

@@ -1,4 +1,4 @@
-#include "window/column_text.h"
+#include "window/qt/column_text.h"
 
 namespace monitor {
 

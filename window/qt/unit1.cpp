@@ -1,52 +1,28 @@
-#include "window/unit1.h"
+#include "window/qt/unit1.h"
 
-#include "device/command_outcome.h"
-#include "device/request_url.h"
-#include "readings/reading_extraction.h"
-#include "window/busy_cursor.h"
-#include "window/caption_font.h"
-#include "window/column_format.h"
-#include "window/column_text.h"
-#include "window/connect_caption.h"
-#include "window/error_report.h"
-#include "window/logo_choice.h"
 #include "window/module_settings.h"
-#include "window/password_echo_style.h"
-#include "window/window_placement.h"
+#include "window/qt/caption_font.h"
+#include "window/qt/column_format.h"
+#include "window/qt/column_text.h"
+#include "window/qt/error_report.h"
+#include "window/qt/logo_choice.h"
+#include "window/qt/password_echo_style.h"
+#include "window/qt/window_placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <memory>
 #include <utility>
 
 TForm1 *Form1 = nullptr;
-device::ReplyLines *result_string_list = nullptr;
-std::string url;
-
-namespace {
-
-// Gives result_string_list a fresh, empty list for one command and releases it on every path
-// out of the command, an exception included.
-class CommandReplyLines {
-public:
-  CommandReplyLines() : lines_(std::make_unique<device::ReplyLines>()) {
-    result_string_list = lines_.get();
-  }
-  ~CommandReplyLines() { result_string_list = nullptr; }
-  CommandReplyLines(const CommandReplyLines &) = delete;
-  CommandReplyLines &operator=(const CommandReplyLines &) = delete;
-
-private:
-  std::unique_ptr<device::ReplyLines> lines_;
-};
-
-} // namespace
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent) {
   // A dialog-like frame: title and close button only; the size is fixed in unit1.ui.
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setupUi(this);
+  // The columns start with the toolkit-neutral texts: numbers and headings.
+  showNumbers();
+  showColumns(monitor::startColumns());
 
   // The address and password boxes are empty in unit1.ui: they start with the build-time
   // settings QX40_MODULE_ADDRESS and QX40_MODULE_PASSWORD.
@@ -88,30 +64,34 @@ void TForm1::connectButtonClick(QObject * /*Sender*/) {
 }
 
 void TForm1::connect() {
-  url = device::requestUrl(ipTextBox->text().toStdString(), portTextBox->text().toStdString(),
-                           passwordTextBox->text().toStdString());
-  const CommandReplyLines replyLines;
-
-  bool answered = false;
-  {
-    // The exchange blocks the UI thread; the busy cursor says so.
-    const monitor::BusyCursor busy;
-    answered = device::getStatusDocument(url, *result_string_list);
-  }
-
-  const device::CommandOutcome outcome =
-      device::judgeExchange(answered, device::replyText(*result_string_list));
-  if (outcome == device::CommandOutcome::readingsReceived)
-    getValues();
-  if (const auto caption = monitor::connectCaption(outcome))
-    connectButton->setText(*caption);
-  if (const auto status = device::outcomeStatusText(outcome))
-    statusLabel->setText(monitor::utf8Text(*status));
+  monitor::runConnect(*this);
 }
 
 void TForm1::getValues() {
-  const readings::ReadingColumns columns =
-      readings::extractReadings(device::replyText(*result_string_list));
+  monitor::showReadings(*this);
+}
+
+std::string TForm1::boxText(monitor::Box box) const {
+  switch (box) {
+  case monitor::Box::address:
+    return ipTextBox->text().toStdString();
+  case monitor::Box::port:
+    return portTextBox->text().toStdString();
+  case monitor::Box::password:
+    break;
+  }
+  return passwordTextBox->text().toStdString();
+}
+
+void TForm1::showCaption(std::string_view caption) {
+  connectButton->setText(monitor::utf8Text(caption));
+}
+
+void TForm1::showStatus(std::string_view status) {
+  statusLabel->setText(monitor::utf8Text(status));
+}
+
+void TForm1::showColumns(const readings::ReadingColumns &columns) {
   const std::pair<QTextEdit *, const std::vector<std::string> &> targets[] = {
       {diNameMemo, columns.diName},   {diValueMemo, columns.diValue},
       {diCountMemo, columns.diCount}, {aiNameMemo, columns.aiName},
@@ -119,4 +99,17 @@ void TForm1::getValues() {
       {tiNameMemo, columns.tiName},   {tiValueMemo, columns.tiValue}};
   for (const auto &[column, lines] : targets)
     monitor::setColumnText(column, monitor::columnText(lines));
+}
+
+void TForm1::showBusy(bool busy) {
+  if (busy)
+    busy_.emplace();
+  else
+    busy_.reset();
+}
+
+void TForm1::showNumbers() {
+  const std::pair<QTextEdit *, int> targets[] = {{Memo1, 16}, {Memo5, 8}, {Memo9, 8}};
+  for (const auto &[column, count] : targets)
+    column->setPlainText(monitor::columnText(monitor::numberColumnLines(count)));
 }

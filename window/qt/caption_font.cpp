@@ -1,4 +1,4 @@
-#include "window/caption_font.h"
+#include "window/qt/caption_font.h"
 
 #include <QFontMetrics>
 
