@@ -146,11 +146,11 @@ def run_bridge(label, program, sim_ports, keepalive, args, scratch):
         wait_for("the bridge's broker", lambda: "connected to the broker" in children.log("bridge"),
                  time.monotonic() + 60, 0.1)
 
-        def all_heard_since(start):
+        def every_module_heard():
             states.update()
-            return len(states.modules_heard(start, time.time() + 1)) == args.modules
+            return states.last_first_state(0, args.modules)
 
-        wait_for("every module's state", lambda: all_heard_since(0), time.monotonic() + 120, 0.5)
+        wait_for("every module's state", every_module_heard, time.monotonic() + 120, 0.5)
         before, settling = [], time.time()
         for second in range(1, SETTLE + 1):
             time.sleep(max(0.0, settling + second - time.time()))
