@@ -18,6 +18,7 @@ TEXT = "`B/qx40_bench_text GB --benchmark_filter={0}`"
 SITE = "`bench/exporter_site.py` (below)"
 TLS = "`bench/exporter_tls.py` (below)"
 MQTT = "`bench/mqtt_site.py` (below)"
+STALLED = "`bench/mqtt_stalled_broker.py` (below)"
 
 
 @dataclass(frozen=True)
@@ -86,4 +87,6 @@ GOALS = [
          "the later of the two phases", "at most", 100, MQTT, " ms"),
     Goal("mqtt-states", "MQTT bridge: states per second / as the change rule predicts, the "
          "farther of the two phases", "about", 1.0, MQTT, tolerance=0.01),
+    Goal("mqtt-stalled-memory", "MQTT bridge resident memory, broker stalled 60 s (1,000 modules "
+         "at 1 s, peak)", "at most", 64, STALLED, " MiB"),
 ]

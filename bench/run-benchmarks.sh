@@ -89,5 +89,14 @@ else
     "mosquitto-clients)" >&2
 fi
 
+# The MQTT bridge's memory while its broker is stopped for a minute, three more minutes: 1,000
+# modules, with the bridge's own keepalive (the session ends during the stall) and with one that
+# outlasts it.
+if command -v mosquitto >/dev/null && command -v mosquitto_sub >/dev/null; then
+  echo "mqtt: 1,000 modules through one bridge, the broker stopped for 60 s" >&2
+  python3 "$source_dir/bench/mqtt_stalled_broker.py" "$build_dir/sim/qx40-sim" \
+    "$build_dir/mqtt/qx40-mqtt" "$results" | tee "$results/mqtt-stalled-broker.txt"
+fi
+
 python3 "$source_dir/bench/write_performance.py"
 echo "docs/performance.md: the table of goals written from bench/results" >&2
