@@ -19,6 +19,9 @@ mkdir -p "$prefix"
   flock 9
   if [ ! -f "$prefix/.made" ]; then
     wineboot --init </dev/null >/dev/null 2>&1 9<&-
+    # Its setup goes on in the background, writing the registry's defaults (the system colours
+    # among them) over what a program sets meanwhile: it ends first.
+    wineserver -w </dev/null >/dev/null 2>&1 9<&-
     touch "$prefix/.made"
   fi
   # Stays ten idle seconds; fails when the prefix has a server already.
