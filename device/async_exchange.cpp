@@ -7,14 +7,22 @@
 
 #include <algorithm>
 #include <array>
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/bind_executor.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/channel.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 #if !defined(_WIN32)
 #include <cerrno>
 #include <sys/socket.h>
 #endif
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -22,292 +30,225 @@ namespace device {
 
 using Clock = std::chrono::steady_clock;
 
-// One exchange, from the URL to the lines. Every operation it starts holds it, so it lives until
-// the last of them has come back, called off or not; once the exchange has ended (done_ empty),
-// what comes back is dropped.
-class AsyncStatusExchange::Run : public std::enable_shared_from_this<Run> {
-public:
-  Run(asio::io_context &io, std::chrono::milliseconds dataWait,
-      std::optional<Clock::time_point> deadline, ExchangeDone done)
-      : io_(io), socket_(io), resolver_(io), timer_(io), dataWait_(dataWait), deadline_(deadline),
-        done_(std::move(done)) {}
+// What the object, the exchange's coroutine, its end and its timer share; the last of them
+// frees it.
+struct AsyncStatusExchange::Running : std::enable_shared_from_this<Running> {
+  Running(asio::io_context &io, std::chrono::milliseconds dataWait,
+          std::optional<Clock::time_point> deadline, ExchangeDone done)
+      : timer(io), dataWait(dataWait), limit(deadline.value_or(Clock::time_point::max())),
+        done(std::move(done)) {}
 
-  void begin(const std::string &url);
-  // Ends with nothing, from a handler of its own.
-  void cancel();
-  // Ends without a word: `done` is never called.
-  void abandon();
+  // The one deadline: once `limit` has passed, the step under way is called off. The steps
+  // move the limit on without telling the timer, which looks again when it fires and is set for
+  // the limit or for one data wait from then, whichever comes first: a limit moved nearer is
+  // never missed, and a body in many reads costs no timer operations.
+  void watch() {
+    timer.expires_at(std::min(limit, Clock::now() + dataWait));
+    timer.async_wait([self = shared_from_this()](std::error_code error) {
+      // Ended, or already called off.
+      if (error || !self->done) {
+        return;
+      }
+      if (Clock::now() < self->limit) {
+        self->watch();
+        return;
+      }
+      self->stop.emit(asio::cancellation_type::terminal);
+    });
+  }
 
-private:
-  bool over() const { return !done_ || stopped_; }
-  auto then(void (Run::*next)());
-  void connect(const asio::ip::tcp::endpoint &endpoint);
-  void send();
-  void read();
-  void received(std::error_code error, std::size_t count);
-  // The end of one wait for data, or the deadline if that comes first.
-  Clock::time_point waitFromNow() const;
-  void watchUntil(std::optional<Clock::time_point> limit);
-  void timerFired(std::error_code error);
-  void failLater();
-  void closeNow();
-  void finish();
-  void end(std::optional<ReplyLines> lines);
-
-  asio::io_context &io_;
-  asio::ip::tcp::socket socket_;
-  asio::ip::tcp::resolver resolver_;
-  asio::steady_timer timer_;
-  std::chrono::milliseconds dataWait_;
-  std::optional<Clock::time_point> deadline_;
-  // When the step under way runs out of time; none for resolving and connecting without a
-  // deadline, whose waits are the system's.
-  std::optional<Clock::time_point> limit_;
-  bool timerSet_ = false;
-  bool stopped_ = false; // called off or out of time: what comes back after is dropped
-  ExchangeDone done_;
-  std::string request_;
-  std::size_t sent_ = 0; // of the request, before the connection was known to be up
-  std::optional<ReplyReader> reader_;
+  asio::cancellation_signal stop; // by the deadline, cancel() and the object's end
+  asio::steady_timer timer;
+  std::chrono::milliseconds dataWait;
+  Clock::time_point limit; // when the step under way runs out of time
+  ExchangeDone done;       // empty once the exchange has ended or the object has gone
 };
 
-void AsyncStatusExchange::Run::begin(const std::string &url) {
-  const UrlParts parts = splitUrl(url);
-  const auto to = fitsRequestLine(parts) ? destination(parts.host, parts.port) : std::nullopt;
-  if (!to || (deadline_ && *deadline_ <= Clock::now())) {
-    failLater();
-    return;
-  }
-  request_ = composeRequest(parts);
-  reader_.emplace();
-  watchUntil(deadline_);
-  if (to->address) {
-    connect(*to->address);
-    return;
-  }
-  try {
-    resolveName(resolver_, *to, [self = shared_from_this()](auto found) {
-      if (self->over()) {
-        return;
-      }
-      if (!found) {
-        self->end(std::nullopt);
-        return;
-      }
-      self->connect(*found);
-    });
-  } catch (const std::system_error &) {
-    // The system refused the resolver a thread: no exchange took place.
-    failLater();
-  }
-}
+namespace {
 
-void AsyncStatusExchange::Run::cancel() {
-  if (over()) {
-    return;
-  }
-  stopped_ = true;
-  closeNow();
-  asio::post(io_, [self = shared_from_this()] {
-    if (self->done_) {
-      self->end(std::nullopt);
-    }
+using asio::awaitable;
+using asio::ip::tcp;
+// Errors come back as values: a refused or reset connection is no exception here.
+constexpr auto kNoThrow = asio::experimental::as_tuple(asio::use_awaitable);
+
+// The one address for a host name. A resolver that is called off gives up only when the
+// system's lookup returns, which may take its time; its answer comes through a channel, whose
+// wait a call-off ends at once.
+awaitable<std::optional<tcp::endpoint>> resolve(const Destination &to) {
+  const auto executor = co_await asio::this_coro::executor;
+  using Answer = asio::experimental::channel<void(std::error_code, std::optional<tcp::endpoint>)>;
+  const auto answer = std::make_shared<Answer>(executor, 1);
+  const auto resolver = std::make_shared<tcp::resolver>(executor);
+  resolveName(*resolver, to, [answer, resolver](std::optional<tcp::endpoint> found) {
+    answer->try_send(std::error_code(), found);
   });
+  const auto [error, found] = co_await answer->async_receive(kNoThrow);
+  resolver->cancel();
+  co_return error ? std::nullopt : found;
 }
 
-void AsyncStatusExchange::Run::abandon() {
-  done_ = nullptr;
-  stopped_ = true;
-  closeNow();
-  reader_.reset();
-}
-
-void AsyncStatusExchange::Run::failLater() {
-  asio::post(io_, [self = shared_from_this()] {
-    if (!self->over()) {
-      self->end(std::nullopt);
-    }
-  });
-}
-
-// The handler of a step that either failed or leads on to `next`.
-auto AsyncStatusExchange::Run::then(void (Run::*next)()) {
-  return [self = shared_from_this(), next](std::error_code error, auto &&...) {
-    if (self->over()) {
-      return;
-    }
-    if (error) {
-      self->end(std::nullopt);
-      return;
-    }
-    (self.get()->*next)();
-  };
-}
-
-#if defined(_WIN32)
-void AsyncStatusExchange::Run::connect(const asio::ip::tcp::endpoint &endpoint) {
-  socket_.async_connect(endpoint, then(&Run::send));
-}
-#else
-// Speed: a connection that is up at once (loopback, a module close by) is found by sending the
-// request straight after the connect call, which saves the wait for the connection, the poll and
-// the query of its error that an asynchronous connect makes: a tenth of a short exchange. Only
-// when that send finds the connection still being made is it waited for, by the deadline alone,
-// as a connect is; a refused one then shows in the send.
-void AsyncStatusExchange::Run::connect(const asio::ip::tcp::endpoint &endpoint) {
-  std::error_code error;
-  socket_.open(endpoint.protocol(), error);
-  if (!error) {
-    socket_.non_blocking(true, error);
-  }
-  if (error || (::connect(socket_.native_handle(), endpoint.data(),
-                          static_cast<socklen_t>(endpoint.size())) != 0 &&
-                errno != EINPROGRESS && errno != EINTR)) {
-    failLater();
-    return;
-  }
-  sent_ = socket_.write_some(asio::buffer(request_), error);
-  if (error == asio::error::would_block) {
-    socket_.async_wait(asio::socket_base::wait_write, then(&Run::send));
-  } else if (error) {
-    failLater();
-  } else {
-    send();
-  }
-}
-#endif
-
-void AsyncStatusExchange::Run::send() {
-  // The whole request goes within one data wait: it is a few hundred bytes.
-  watchUntil(waitFromNow());
-  if (sent_ == request_.size()) {
-    read();
-    return;
-  }
-  asio::async_write(socket_, asio::buffer(request_) + sent_, then(&Run::read));
-}
-
-void AsyncStatusExchange::Run::read() {
-  watchUntil(waitFromNow());
-  const std::span<char> into = reader_->room();
-  socket_.async_read_some(asio::buffer(into.data(), into.size()),
-                          [self = shared_from_this()](std::error_code error, std::size_t count) {
-                            self->received(error, count);
-                          });
-}
-
-void AsyncStatusExchange::Run::received(std::error_code error, std::size_t count) {
-  if (over()) {
-    return;
-  }
-  using Progress = ReplyReader::Progress;
-  const Progress progress =
-      error ? reader_->ended(error == asio::error::eof ? ReadStatus::closed : ReadStatus::reset)
-            : reader_->received(count);
-  if (progress == Progress::incomplete) {
-    read();
-  } else if (progress == Progress::complete) {
-    finish();
-    end(reader_->takeLines());
-  } else {
-    end(std::nullopt);
-  }
-}
-
-Clock::time_point AsyncStatusExchange::Run::waitFromNow() const {
-  const Clock::time_point waitEnd = Clock::now() + dataWait_;
-  return deadline_ ? std::min(waitEnd, *deadline_) : waitEnd;
-}
-
-// Speed: a step only moves the limit; the timer is set again only when the limit comes sooner
-// than it, or when it fires before the limit. A body in many reads costs no timer operations.
-void AsyncStatusExchange::Run::watchUntil(std::optional<Clock::time_point> limit) {
-  limit_ = limit;
-  if (!limit || (timerSet_ && timer_.expiry() <= *limit)) {
-    return;
-  }
-  timerSet_ = true;
-  // Calls off the wait set before, whose handler then finds an error and leaves it.
-  timer_.expires_at(*limit);
-  timer_.async_wait(
-      [self = shared_from_this()](std::error_code error) { self->timerFired(error); });
-}
-
-void AsyncStatusExchange::Run::timerFired(std::error_code error) {
-  if (error || over()) {
-    return;
-  }
-  timerSet_ = false;
-  if (limit_ && Clock::now() < *limit_) {
-    watchUntil(limit_);
-    return;
-  }
-  stopped_ = true;
-  closeNow();
-  // Ended here, not by the operation called off: a resolver may take its time to give up.
-  end(std::nullopt);
-}
-
-void AsyncStatusExchange::Run::closeNow() {
+// After a complete reply: stops sending, reads and drops what is already here (unread bytes at
+// close would make the system answer with a reset), closes; nothing more is waited for.
+void closeAfterReply(tcp::socket &socket) {
   std::error_code ignored;
-  resolver_.cancel();
-  timer_.cancel();
-  // Under Wine a close alone leaves a pending send running.
-  socket_.cancel(ignored);
-  socket_.close(ignored);
-}
-
-// After a complete reply: stops sending, drops the bytes already here, closes.
-void AsyncStatusExchange::Run::finish() {
-  std::error_code ignored;
-  socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-  // Unread bytes at close would make the system answer with a reset, so what is already here is
-  // read and dropped first. Only that much: nothing more is waited for.
-  std::size_t pending = socket_.available(ignored);
+  socket.shutdown(tcp::socket::shutdown_send, ignored);
+  std::size_t pending = socket.available(ignored);
   if (pending != 0) {
-    socket_.non_blocking(true, ignored);
+    socket.non_blocking(true, ignored);
   }
   std::array<char, 4096> scrap;
   while (pending != 0) {
     std::error_code error;
-    const std::size_t got = socket_.read_some(asio::buffer(scrap), error);
+    const std::size_t got = socket.read_some(asio::buffer(scrap), error);
     if (error || got == 0) {
       break;
     }
     pending -= std::min(pending, got);
   }
-  socket_.close(ignored);
+  socket.close(ignored);
 }
 
-void AsyncStatusExchange::Run::end(std::optional<ReplyLines> lines) {
-  closeNow();
-  reader_.reset();
-  const ExchangeDone done = std::exchange(done_, nullptr);
-  done(std::move(lines));
+// One exchange from its request on, its steps in order; with nothing when `to` is none (a URL
+// that names no endpoint) or the deadline has passed. Called off (the deadline, cancel(), the
+// object's end), the step under way ends with an error and the exchange with nothing.
+awaitable<std::optional<ReplyLines>> exchange(std::optional<Destination> to, std::string request,
+                                              std::optional<Clock::time_point> deadline,
+                                              std::chrono::milliseconds dataWait,
+                                              Clock::time_point &limit) {
+  if (!to || limit <= Clock::now()) {
+    co_return std::nullopt;
+  }
+
+  // Resolve and connect, bounded by the deadline alone: the connect timeout is the system's.
+  const std::optional<tcp::endpoint> endpoint = to->address ? to->address : co_await resolve(*to);
+  if (!endpoint) {
+    co_return std::nullopt;
+  }
+  tcp::socket socket(co_await asio::this_coro::executor);
+  std::size_t sent = 0;
+#if defined(_WIN32)
+  if (const auto [error] = co_await socket.async_connect(*endpoint, kNoThrow); error) {
+    co_return std::nullopt;
+  }
+#else
+  // Speed: a connection that is up at once (loopback, a module close by) is found by sending the
+  // request straight after the connect call, which saves the wait for the connection, the poll
+  // and the query of its error that an asynchronous connect makes. Only when that send finds the
+  // connection still being made is it waited for, by the deadline alone, as a connect is; a
+  // refused one then shows in the send.
+  std::error_code error;
+  socket.open(endpoint->protocol(), error);
+  if (!error) {
+    socket.non_blocking(true, error);
+  }
+  if (error || (::connect(socket.native_handle(), endpoint->data(),
+                          static_cast<socklen_t>(endpoint->size())) != 0 &&
+                errno != EINPROGRESS && errno != EINTR)) {
+    co_return std::nullopt;
+  }
+  sent = socket.write_some(asio::buffer(request), error);
+  if (error == asio::error::would_block) {
+    const auto [notUp] = co_await socket.async_wait(tcp::socket::wait_write, kNoThrow);
+    error = notUp;
+  }
+  if (error) {
+    co_return std::nullopt;
+  }
+#endif
+
+  // Send the whole request and read the reply, each wait for data within one data wait.
+  const auto waitForData = [&] {
+    limit = std::min(Clock::now() + dataWait, deadline.value_or(Clock::time_point::max()));
+  };
+  waitForData();
+  if (sent < request.size()) {
+    const auto [error, count] =
+        co_await asio::async_write(socket, asio::buffer(request) + sent, kNoThrow);
+    if (error) {
+      co_return std::nullopt;
+    }
+  }
+  ReplyReader reader;
+  ReplyReader::Progress progress = ReplyReader::Progress::incomplete;
+  while (progress == ReplyReader::Progress::incomplete) {
+    waitForData();
+    const std::span<char> into = reader.room();
+    const auto [error, count] =
+        co_await socket.async_read_some(asio::buffer(into.data(), into.size()), kNoThrow);
+    if (!error) {
+      progress = reader.received(count);
+    } else if (error == asio::error::eof) {
+      progress = reader.ended(ReadStatus::closed);
+    } else {
+      progress = reader.ended(error == asio::error::operation_aborted ? ReadStatus::timeout
+                                                                      : ReadStatus::reset);
+    }
+  }
+  // A call-off that came with the last bytes still ends the exchange with nothing.
+  const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
+  if (progress != ReplyReader::Progress::complete ||
+      state.cancelled() != asio::cancellation_type::none) {
+    co_return std::nullopt;
+  }
+
+  closeAfterReply(socket);
+  co_return reader.takeLines();
 }
+
+// An exception other than the system's refusal of a resource, which comes to nothing. A call-off
+// before a coroutine's first step shows as that too (asio's operation_aborted).
+void rethrowUnlessSystemError(const std::exception_ptr &failure) {
+  try {
+    if (failure) {
+      std::rethrow_exception(failure);
+    }
+  } catch (const std::system_error &) {
+  }
+}
+
+} // namespace
 
 AsyncStatusExchange::AsyncStatusExchange(asio::io_context &io, std::chrono::milliseconds dataWait)
     : io_(io), dataWait_(dataWait) {}
 
 AsyncStatusExchange::~AsyncStatusExchange() {
-  if (run_) {
-    run_->abandon();
-  }
+  abandon();
 }
 
 void AsyncStatusExchange::start(const std::string &url,
                                 std::optional<std::chrono::steady_clock::time_point> deadline,
                                 ExchangeDone done) {
-  if (run_) {
-    run_->abandon();
-  }
-  run_ = std::make_shared<Run>(io_, dataWait_, deadline, std::move(done));
-  run_->begin(url);
+  abandon();
+  // Split the URL and compose the request; the rest runs on the io_context.
+  const UrlParts parts = splitUrl(url);
+  auto to = fitsRequestLine(parts) ? destination(parts.host, parts.port) : std::nullopt;
+  running_ = std::make_shared<Running>(io_, dataWait_, deadline, std::move(done));
+  asio::co_spawn(
+      io_, exchange(std::move(to), composeRequest(parts), deadline, dataWait_, running_->limit),
+      asio::bind_executor(
+          io_, asio::bind_cancellation_slot(
+                   running_->stop.slot(), [running = running_](std::exception_ptr failure,
+                                                               std::optional<ReplyLines> lines) {
+                     // The one way an exchange ends.
+                     running->timer.cancel();
+                     rethrowUnlessSystemError(failure);
+                     if (const ExchangeDone done = std::exchange(running->done, nullptr)) {
+                       done(std::move(lines));
+                     }
+                   })));
+  running_->watch();
 }
 
 void AsyncStatusExchange::cancel() {
-  if (run_) {
-    run_->cancel();
+  if (running_) {
+    running_->stop.emit(asio::cancellation_type::terminal);
+  }
+}
+
+void AsyncStatusExchange::abandon() {
+  if (running_) {
+    running_->done = nullptr;
+    running_->stop.emit(asio::cancellation_type::terminal);
   }
 }
 

@@ -40,13 +40,16 @@ public:
   void cancel();
 
 private:
-  class Run;
+  struct Running;
+
+  // Calls the running exchange off without a word: `done` is never called.
+  void abandon();
 
   asio::io_context &io_;
   std::chrono::milliseconds dataWait_;
-  // The exchange running or last run. Its pending operations hold it too, so that it outlives
-  // this object until they have been called off.
-  std::shared_ptr<Run> run_;
+  // The exchange running or last run. Its coroutine, its end and its timer hold it too, so
+  // that it outlives this object until they have been called off.
+  std::shared_ptr<Running> running_;
 };
 
 } // namespace device
