@@ -108,6 +108,7 @@ void closeAfterReply(tcp::socket &socket) {
 // that names no endpoint) or the deadline has passed. Called off (the deadline, cancel(), the
 // object's end), the step under way ends with an error and the exchange with nothing.
 awaitable<std::optional<ReplyLines>> exchange(std::optional<Destination> to, std::string request,
+                                              ReplyLimits limits,
                                               std::optional<Clock::time_point> deadline,
                                               std::chrono::milliseconds dataWait,
                                               Clock::time_point &limit) {
@@ -135,7 +136,7 @@ awaitable<std::optional<ReplyLines>> exchange(std::optional<Destination> to, std
       error) {
     co_return std::nullopt;
   }
-  ReplyReader reader;
+  ReplyReader reader(limits);
   ReplyReader::Progress progress = ReplyReader::Progress::incomplete;
   while (progress == ReplyReader::Progress::incomplete) {
     waitForData();
@@ -184,14 +185,15 @@ AsyncStatusExchange::~AsyncStatusExchange() {
 
 void AsyncStatusExchange::start(const std::string &url,
                                 std::optional<std::chrono::steady_clock::time_point> deadline,
-                                ExchangeDone done) {
+                                ExchangeDone done, ReplyLimits limits) {
   abandon();
   // Split the URL and compose the request; the rest runs on the io_context.
   const UrlParts parts = splitUrl(url);
   auto to = fitsRequestLine(parts) ? destination(parts.host, parts.port) : std::nullopt;
   running_ = std::make_shared<Running>(io_, dataWait_, deadline, std::move(done));
   asio::co_spawn(
-      io_, exchange(std::move(to), composeRequest(parts), deadline, dataWait_, running_->limit),
+      io_,
+      exchange(std::move(to), composeRequest(parts), limits, deadline, dataWait_, running_->limit),
       asio::bind_executor(
           io_, asio::bind_cancellation_slot(
                    running_->stop.slot(), [running = running_](std::exception_ptr failure,
