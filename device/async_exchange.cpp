@@ -18,10 +18,6 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
-#if !defined(_WIN32)
-#include <cerrno>
-#include <sys/socket.h>
-#endif
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -112,6 +108,7 @@ void closeAfterReply(tcp::socket &socket) {
 // that names no endpoint) or the deadline has passed. Called off (the deadline, cancel(), the
 // object's end), the step under way ends with an error and the exchange with nothing.
 awaitable<std::optional<ReplyLines>> exchange(std::optional<Destination> to, std::string request,
+                                              ReplyLimits limits,
                                               std::optional<Clock::time_point> deadline,
                                               std::chrono::milliseconds dataWait,
                                               Clock::time_point &limit) {
@@ -125,50 +122,21 @@ awaitable<std::optional<ReplyLines>> exchange(std::optional<Destination> to, std
     co_return std::nullopt;
   }
   tcp::socket socket(co_await asio::this_coro::executor);
-  std::size_t sent = 0;
-#if defined(_WIN32)
   if (const auto [error] = co_await socket.async_connect(*endpoint, kNoThrow); error) {
     co_return std::nullopt;
   }
-#else
-  // Speed: a connection that is up at once (loopback, a module close by) is found by sending the
-  // request straight after the connect call, which saves the wait for the connection, the poll
-  // and the query of its error that an asynchronous connect makes. Only when that send finds the
-  // connection still being made is it waited for, by the deadline alone, as a connect is; a
-  // refused one then shows in the send.
-  std::error_code error;
-  socket.open(endpoint->protocol(), error);
-  if (!error) {
-    socket.non_blocking(true, error);
-  }
-  if (error || (::connect(socket.native_handle(), endpoint->data(),
-                          static_cast<socklen_t>(endpoint->size())) != 0 &&
-                errno != EINPROGRESS && errno != EINTR)) {
-    co_return std::nullopt;
-  }
-  sent = socket.write_some(asio::buffer(request), error);
-  if (error == asio::error::would_block) {
-    const auto [notUp] = co_await socket.async_wait(tcp::socket::wait_write, kNoThrow);
-    error = notUp;
-  }
-  if (error) {
-    co_return std::nullopt;
-  }
-#endif
 
   // Send the whole request and read the reply, each wait for data within one data wait.
   const auto waitForData = [&] {
     limit = std::min(Clock::now() + dataWait, deadline.value_or(Clock::time_point::max()));
   };
   waitForData();
-  if (sent < request.size()) {
-    const auto [error, count] =
-        co_await asio::async_write(socket, asio::buffer(request) + sent, kNoThrow);
-    if (error) {
-      co_return std::nullopt;
-    }
+  if (const auto [error, sent] =
+          co_await asio::async_write(socket, asio::buffer(request), kNoThrow);
+      error) {
+    co_return std::nullopt;
   }
-  ReplyReader reader;
+  ReplyReader reader(limits);
   ReplyReader::Progress progress = ReplyReader::Progress::incomplete;
   while (progress == ReplyReader::Progress::incomplete) {
     waitForData();
@@ -217,14 +185,15 @@ AsyncStatusExchange::~AsyncStatusExchange() {
 
 void AsyncStatusExchange::start(const std::string &url,
                                 std::optional<std::chrono::steady_clock::time_point> deadline,
-                                ExchangeDone done) {
+                                ExchangeDone done, ReplyLimits limits) {
   abandon();
   // Split the URL and compose the request; the rest runs on the io_context.
   const UrlParts parts = splitUrl(url);
   auto to = fitsRequestLine(parts) ? destination(parts.host, parts.port) : std::nullopt;
   running_ = std::make_shared<Running>(io_, dataWait_, deadline, std::move(done));
   asio::co_spawn(
-      io_, exchange(std::move(to), composeRequest(parts), deadline, dataWait_, running_->limit),
+      io_,
+      exchange(std::move(to), composeRequest(parts), limits, deadline, dataWait_, running_->limit),
       asio::bind_executor(
           io_, asio::bind_cancellation_slot(
                    running_->stop.slot(), [running = running_](std::exception_ptr failure,

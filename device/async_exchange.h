@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/reply_limits.h"
 #include "device/reply_lines.h"
 
 #include <asio/io_context.hpp>
@@ -33,9 +34,10 @@ public:
   // data lasts at most the data wait; with a deadline, the whole exchange (resolve, connect,
   // send, every wait) ends by it. One exchange at a time per object. Network conditions never
   // throw; std::bad_alloc escapes from the io_context's run, and the object's destruction then
-  // releases the socket.
+  // releases the socket. Past either of `limits` the exchange ends with nothing, as after a
+  // failed read.
   void start(const std::string &url, std::optional<std::chrono::steady_clock::time_point> deadline,
-             ExchangeDone done);
+             ExchangeDone done, ReplyLimits limits = {});
   // On the io_context's thread: the running exchange ends, and `done` gets nothing.
   void cancel();
 

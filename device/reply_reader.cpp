@@ -18,7 +18,7 @@ bool isLineBreak(char c) {
 
 } // namespace
 
-ReplyReader::ReplyReader() : buffer_(new char[kPieceSize]) {}
+ReplyReader::ReplyReader(ReplyLimits limits) : buffer_(new char[kPieceSize]), limits_(limits) {}
 
 bool ReplyReader::inBody() const {
   return stage_ == Stage::length || stage_ == Stage::chunkData || stage_ == Stage::untilClose;
@@ -40,8 +40,12 @@ std::span<char> ReplyReader::room() {
   // its own bytes.
   roomIsBody_ = inBody() && partner_ == 0;
   if (roomIsBody_) {
-    const std::uint64_t most =
+    std::uint64_t most =
         stage_ == Stage::untilClose ? std::numeric_limits<std::uint64_t>::max() : left_;
+    // One byte past a body limit is enough to know that the body goes past it.
+    if (limits_.body) {
+      most = std::min(most, *limits_.body - bodyBytes_ + 1);
+    }
     return body_.room(static_cast<std::size_t>(
         std::min<std::uint64_t>(most, std::numeric_limits<std::size_t>::max())));
   }
@@ -77,8 +81,7 @@ ReplyReader::Progress ReplyReader::ended(ReadStatus how) {
   case Stage::statusLine:
     // A first line cut off by the end is body as well, unless it was to be a status line.
     if (how != ReadStatus::timeout && !line_.empty() && !isStatusLine(line_)) {
-      startBodyWithoutHead();
-      stage_ = Stage::complete;
+      startBodyWithoutHead(Stage::complete);
     } else {
       stage_ = Stage::failed;
     }
@@ -129,6 +132,10 @@ void ReplyReader::takeLineBytes() {
   const char *lineBreak = std::find_if(first, last, isLineBreak);
   line_.append(first, lineBreak);
   next_ += static_cast<std::size_t>(lineBreak - first);
+  if (!headWithinLimit(static_cast<std::size_t>(lineBreak - first))) {
+    stage_ = Stage::failed;
+    return;
+  }
   if (lineBreak == last) {
     return;
   }
@@ -156,8 +163,7 @@ void ReplyReader::statusLineEnded() {
     return; // empty lines before the status line are skipped
   }
   if (!isStatusLine(line_)) {
-    startBodyWithoutHead();
-    stage_ = Stage::untilClose;
+    startBodyWithoutHead(Stage::untilClose);
     return;
   }
   code_ = statusCode(line_);
@@ -167,10 +173,11 @@ void ReplyReader::statusLineEnded() {
   }
 }
 
-void ReplyReader::startBodyWithoutHead() {
+void ReplyReader::startBodyWithoutHead(Stage next) {
   // No status line and no headers: everything, this line first, is body until the end.
   line_ += "\r\n";
   body_.append(line_);
+  stage_ = bodyWithinLimit(line_.size()) ? next : Stage::failed;
 }
 
 void ReplyReader::headerEnded() {
@@ -208,6 +215,10 @@ void ReplyReader::chunkSizeRead() {
 }
 
 void ReplyReader::bodyBytesTaken(std::size_t count) {
+  if (!bodyWithinLimit(count)) {
+    stage_ = Stage::failed;
+    return;
+  }
   if (stage_ == Stage::untilClose) {
     return;
   }
@@ -215,6 +226,16 @@ void ReplyReader::bodyBytesTaken(std::size_t count) {
   if (left_ == 0) {
     stage_ = stage_ == Stage::length ? Stage::complete : Stage::chunkSize;
   }
+}
+
+bool ReplyReader::headWithinLimit(std::size_t count) {
+  headBytes_ = stage_ == Stage::chunkSize ? line_.size() : headBytes_ + count;
+  return !limits_.head || headBytes_ <= *limits_.head;
+}
+
+bool ReplyReader::bodyWithinLimit(std::size_t count) {
+  bodyBytes_ += count;
+  return !limits_.body || bodyBytes_ <= *limits_.body;
 }
 
 } // namespace device

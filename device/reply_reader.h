@@ -2,6 +2,7 @@
 
 #include "device/read_status.h"
 #include "device/reply_fields.h"
+#include "device/reply_limits.h"
 #include "device/reply_lines.h"
 
 #include <cstddef>
@@ -25,7 +26,8 @@ class ReplyReader {
 public:
   enum class Progress { incomplete, complete, failed };
 
-  ReplyReader();
+  // Past either of `limits` the reply has failed.
+  explicit ReplyReader(ReplyLimits limits = {});
 
   // Where the next bytes go: at least one byte. A body's bytes are read straight into the body's
   // free room, which grows with what arrived, never with a length that a header claims; the
@@ -58,10 +60,15 @@ private:
   void consumeBuffered();
   void takeLineBytes();
   void statusLineEnded();
-  void startBodyWithoutHead();
+  // The line read is the body's first; `next` is the stage after it.
+  void startBodyWithoutHead(Stage next);
   void headerEnded();
   void chunkSizeRead();
   void bodyBytesTaken(std::size_t count);
+  // Count `count` more bytes of the head's lines (or the chunk-size line as it stands) or of the
+  // body; false past the limit.
+  bool headWithinLimit(std::size_t count);
+  bool bodyWithinLimit(std::size_t count);
 
   Stage stage_ = Stage::statusLine;
   std::unique_ptr<char[]> buffer_; // left uninitialised: only what arrives is written
@@ -75,6 +82,9 @@ private:
   BodyFraming framing_;
   std::uint64_t left_ = 0; // of the length or the chunk being read
   LineSplitter body_;
+  ReplyLimits limits_;
+  std::uint64_t headBytes_ = 0;
+  std::uint64_t bodyBytes_ = 0;
 };
 
 } // namespace device

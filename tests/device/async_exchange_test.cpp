@@ -244,6 +244,31 @@ TEST(AsyncExchange, StartsAgainFromItsOwnDone) {
   EXPECT_EQ(answering.connections(), 3);
 }
 
+// Past a limit the exchange ends there and then, long before its data wait, with nothing.
+TEST(AsyncExchange, EndsWithNothingPastALimit) {
+  const struct {
+    const char *name;
+    std::string bytes;
+    device::ReplyLimits limits;
+  } cases[] = {
+      {"EndlessHeaderLine", kHead + "X-Long: " + std::string(1 << 20, 'x'), {.head = 64 * 1024}},
+      {"LargeBody", kHead + "\r\n" + std::string(4 << 20, 'b'), {.body = 1 << 20}},
+  };
+  for (const auto &reply : cases) {
+    SCOPED_TRACE(reply.name);
+    const ts::ScriptedServer module({ts::send(reply.bytes), ts::hold()}, {.deadline = 40s});
+    asio::io_context io;
+    device::AsyncStatusExchange exchange(io, kLongWait);
+    Outcome outcome;
+    const auto started = std::chrono::steady_clock::now();
+    exchange.start(ts::statusUrl(module.port()), std::nullopt, outcome.recorder(), reply.limits);
+    io.run();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kLongWait);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.lines, std::nullopt);
+  }
+}
+
 // From another thread, while the exchange waits on a silent module: that one gives false at
 // once, and every later one without a connection.
 TEST(BlockingExchangeCancel, EndsTheRunningExchangeAndEveryLaterOne) {

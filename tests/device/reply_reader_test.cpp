@@ -63,4 +63,64 @@ TEST(ReplyReaderLargeBody, KeepsEveryByteAcrossPieces) {
   }
 }
 
+// Up to a limit a reply is judged as without one; one byte past it, wherever that byte is, the
+// reader gives up there and then, without reading on to the end. Whole and byte by byte.
+TEST(ReplyReaderLimits, GiveUpOneBytePastALimit) {
+  const std::string body(1000, 'b');
+  const std::string longLine(100 * 1000, 'x');
+  const struct {
+    const char *name;
+    std::string bytes;
+    ReadStatus end;
+    device::ReplyLimits limits;
+    std::optional<std::string> body;
+  } cases[] = {
+      // "HTTP/1.0 200 OK" and "Content-Length: 2": 32 bytes of lines.
+      {"HeadAtItsLimit", kHead + "Content-Length: 2\r\n\r\nok", kStall, {.head = 32}, "ok"},
+      {"HeadPastItsLimit", kHead + "Content-Length: 2\r\n\r\nok", kStall, {.head = 31}, {}},
+      {"EndlessStatusLine", "HTTP/1.0 200 " + longLine, kStall, {.head = 1024}, {}},
+      {"EndlessHeaderLine", kHead + "X-Long: " + longLine, kStall, {.head = 1024}, {}},
+      {"EndlessChunkSizeLine",
+       kHead + "Transfer-Encoding: chunked\r\n\r\n" + longLine,
+       kStall,
+       {.head = 1024},
+       {}},
+      {"LengthBodyAtItsLimit",
+       kHead + "Content-Length: 1000\r\n\r\n" + body,
+       kStall,
+       {.body = 1000},
+       body},
+      {"LengthBodyPastItsLimit",
+       kHead + "Content-Length: 1001\r\n\r\n" + body + "b",
+       kStall,
+       {.body = 1000},
+       {}},
+      {"ChunkedBodyAtItsLimit",
+       testsupport::chunkedReply(body, {500}),
+       kStall,
+       {.body = 1000},
+       body},
+      {"ChunkedBodyPastItsLimit",
+       testsupport::chunkedReply(body + "b", {500}),
+       kStall,
+       {.body = 1000},
+       {}},
+      {"UntilCloseAtItsLimit", kHead + "\r\n" + body, kClose, {.body = 1000}, body},
+      {"UntilClosePastItsLimit", kHead + "\r\n" + body + "b", kClose, {.body = 1000}, {}},
+      {"NoHeadPastItsLimit", "line\r\n" + body, kClose, {.body = 1000}, {}},
+  };
+  for (const auto &reply : cases) {
+    for (const std::size_t pieceSize : {kWhole, std::size_t{1}}) {
+      SCOPED_TRACE(std::string(reply.name) + (pieceSize == kWhole ? " whole" : " bytewise"));
+      MemorySource source(reply.bytes, reply.end, pieceSize);
+      const auto lines = source.readReply(reply.limits);
+      EXPECT_EQ(lines ? std::optional<std::string>(device::replyText(*lines)) : std::nullopt,
+                testsupport::replyTextOf(reply.body));
+      if (!reply.body) {
+        EXPECT_EQ(source.readsAfterEnd(), 0) << "read on past the limit";
+      }
+    }
+  }
+}
+
 } // namespace

@@ -17,9 +17,9 @@ std::size_t MemorySource::nextPieceSize() {
   return static_cast<unsigned char>(pieceSizes_[pieces_++ % pieceSizes_.size()]) + std::size_t{1};
 }
 
-std::optional<device::ReplyLines> MemorySource::readReply() {
+std::optional<device::ReplyLines> MemorySource::readReply(device::ReplyLimits limits) {
   using Progress = device::ReplyReader::Progress;
-  device::ReplyReader reader;
+  device::ReplyReader reader(limits);
   Progress progress = Progress::incomplete;
   while (progress == Progress::incomplete) {
     const std::span<char> into = reader.room();

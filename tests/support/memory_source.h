@@ -23,9 +23,9 @@ public:
   // all that fits.
   MemorySource(std::string bytes, device::ReadStatus end, std::string_view pieceSizes);
 
-  // Feeds a reader, a piece into each room it offers, until it has judged the reply; its lines
-  // when the reply was complete.
-  std::optional<device::ReplyLines> readReply();
+  // Feeds a reader with `limits`, a piece into each room it offers, until it has judged the
+  // reply; its lines when the reply was complete.
+  std::optional<device::ReplyLines> readReply(device::ReplyLimits limits = {});
   int readsAfterEnd() const { return readsAfterEnd_; }
   bool askedForNothing() const { return askedForNothing_; }
 
