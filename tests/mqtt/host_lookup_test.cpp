@@ -94,7 +94,7 @@ TEST(HostLookup, ANameThatResolvesSlowlyDelaysNoOtherModuleAndFailsItsOwnPolls) 
     return std::make_unique<mqtt::ModulePoller>(
         io, settings, 0ms,
         [&, host](device::CommandOutcome outcome, const device::ReplyLines &,
-                  std::chrono::milliseconds) {
+                  std::chrono::milliseconds, device::PassedLimit) {
           const std::lock_guard lock(mutex);
           outcomes[host].push_back(outcome);
           changed.notify_all();
