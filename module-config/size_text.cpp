@@ -14,19 +14,15 @@ struct Unit {
 };
 
 constexpr std::uint64_t kKiB = 1024;
+constexpr std::uint64_t kMiB = 1024 * kKiB;
+constexpr std::uint64_t kGiB = 1024 * kMiB;
+constexpr std::uint64_t kTiB = 1024 * kGiB;
 constexpr std::array kUnits{
-    Unit{"B", 1},
-    Unit{"KB", kKiB},
-    Unit{"KiB", kKiB},
-    Unit{"MB", kKiB * kKiB},
-    Unit{"MiB", kKiB * kKiB},
-    Unit{"GB", kKiB * kKiB * kKiB},
-    Unit{"GiB", kKiB * kKiB * kKiB},
-    Unit{"TB", kKiB * kKiB * kKiB * kKiB},
-    Unit{"TiB", kKiB * kKiB * kKiB * kKiB},
+    Unit{"B", 1},     Unit{"KB", kKiB},  Unit{"KiB", kKiB}, Unit{"MB", kMiB},  Unit{"MiB", kMiB},
+    Unit{"GB", kGiB}, Unit{"GiB", kGiB}, Unit{"TB", kTiB},  Unit{"TiB", kTiB},
 };
 
-constexpr std::uint64_t kLargest = kKiB * kKiB * kKiB * kKiB;
+constexpr std::uint64_t kLargest = kTiB;
 
 } // namespace
 
