@@ -3,33 +3,23 @@
 #include "current_environment.h"
 #include "exporter_process.h"
 #include "http_client.h"
+#include "oversized_replies.h"
 #include "process_memory.h"
 #include "running_exporter.h"
 #include "scratch_dir.h"
-#include "scripted_server.h"
 
-#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
 
-using namespace std::chrono_literals;
-constexpr std::uint64_t kMiB = 1024 * 1024;
-
 TEST(ExporterLimits, AnEndlessHeaderLineAndAHugeBodyFailTheirProbesAndTakeNoMemory) {
-  const std::string head = "HTTP/1.0 200 OK\r\n";
   const testsupport::ServerOptions options{.deadline = testsupport::kLongWait};
-  // Made as they are sent: neither is ever held whole, here or in the exporter.
-  const testsupport::ScriptedServer endlessHeader(
-      {testsupport::send(head + "X-Padding: "), testsupport::stream("x", 512 * kMiB)}, options);
-  const testsupport::ScriptedServer hugeBody(
-      {testsupport::send(head + "\r\n"), testsupport::stream("Input 1 Temp: 21.5 C\n", 1024 * kMiB)},
-      options);
+  const testsupport::ScriptedServer endlessHeader(testsupport::endlessHeaderLineScript(), options);
+  const testsupport::ScriptedServer hugeBody(testsupport::hugeBodyScript(), options);
   const testsupport::ScratchDir dir;
-  const auto config =
-      exporter_test::writeConfig(dir, "modules:\n" +
-                                          exporter_test::moduleEntry("header", endlessHeader.port()) +
-                                          exporter_test::moduleEntry("body", hugeBody.port()));
+  const auto config = exporter_test::writeConfig(
+      dir, "modules:\n" + exporter_test::moduleEntry("header", endlessHeader.port()) +
+               exporter_test::moduleEntry("body", hugeBody.port()));
   auto environment = testsupport::currentEnvironment();
   environment.push_back("QX40_TEST_PASSWORD=pw");
   exporter_test::ExporterProcess exporter(dir, config, environment);

@@ -1,17 +1,14 @@
 // A module whose reply would fill the bridge's memory: its poll fails once the reply goes past a
 // limit, and the bridge stays small.
+#include "oversized_replies.h"
 #include "process_memory.h"
-#include "scripted_server.h"
 #include "site_fixture.h"
 
-#include <cstdint>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace mqtt_test {
 namespace {
-
-constexpr std::uint64_t kMiB = 1024 * 1024;
 
 // A condition: diagnostics of `module` that say its last poll reached nothing.
 TopicWatcher::Condition pollFailed(std::string module) {
@@ -24,22 +21,16 @@ TopicWatcher::Condition pollFailed(std::string module) {
 }
 
 TEST(BridgeLimits, AnEndlessHeaderLineAndAHugeBodyFailTheirPollsAndTakeNoMemory) {
-  const std::string head = "HTTP/1.0 200 OK\r\n";
   const testsupport::ServerOptions options{.deadline = kEventWait + 10s};
-  // Made as they are sent: neither is ever held whole, here or in the bridge.
-  const testsupport::ScriptedServer endlessHeader(
-      {testsupport::send(head + "X-Padding: "), testsupport::stream("x", 512 * kMiB)}, options);
-  const testsupport::ScriptedServer hugeBody(
-      {testsupport::send(head + "\r\n"), testsupport::stream("Input 1 Temp: 21.5 C\n", 1024 * kMiB)},
-      options);
+  const testsupport::ScriptedServer endlessHeader(testsupport::endlessHeaderLineScript(), options);
+  const testsupport::ScriptedServer hugeBody(testsupport::hugeBodyScript(), options);
   const testsupport::ScratchDir dir;
   const BrokerProcess broker;
   TopicWatcher watcher(broker.port(), {"qx40/+/diagnostics"});
-  BridgeProcess bridge(dir,
-                       writeBridgeConfig(dir, "bridge.yml",
-                                         moduleEntry("header", endlessHeader.port()) +
-                                             moduleEntry("body", hugeBody.port()),
-                                         broker.port()));
+  BridgeProcess bridge(dir, writeBridgeConfig(dir, "bridge.yml",
+                                              moduleEntry("header", endlessHeader.port()) +
+                                                  moduleEntry("body", hugeBody.port()),
+                                              broker.port()));
   EXPECT_TRUE(watcher.waitUntil(pollFailed("header"), kEventWait)) << bridge.log();
   EXPECT_TRUE(watcher.waitUntil(pollFailed("body"), kEventWait)) << bridge.log();
   EXPECT_TRUE(bridge.waitForLog(
