@@ -56,8 +56,8 @@ struct AsyncStatusExchange::Running : std::enable_shared_from_this<Running> {
   asio::cancellation_signal stop; // by the deadline, cancel() and the object's end
   asio::steady_timer timer;
   std::chrono::milliseconds dataWait;
-  Clock::time_point limit; // when the step under way runs out of time
-  PassedLimit passed = PassedLimit::none;
+  Clock::time_point limit;                // when the step under way runs out of time
+  PassedLimit passed = PassedLimit::none; // the limit the reply went past, if one
   ExchangeDone done; // empty once the exchange has ended or the object has gone
 };
 
