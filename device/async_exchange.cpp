@@ -56,8 +56,9 @@ struct AsyncStatusExchange::Running : std::enable_shared_from_this<Running> {
   asio::cancellation_signal stop; // by the deadline, cancel() and the object's end
   asio::steady_timer timer;
   std::chrono::milliseconds dataWait;
-  Clock::time_point limit; // when the step under way runs out of time
-  ExchangeDone done;       // empty once the exchange has ended or the object has gone
+  Clock::time_point limit;                // when the step under way runs out of time
+  PassedLimit passed = PassedLimit::none; // the limit the reply went past, if one
+  ExchangeDone done; // empty once the exchange has ended or the object has gone
 };
 
 namespace {
@@ -111,7 +112,7 @@ awaitable<std::optional<ReplyLines>> exchange(std::optional<Destination> to, std
                                               ReplyLimits limits,
                                               std::optional<Clock::time_point> deadline,
                                               std::chrono::milliseconds dataWait,
-                                              Clock::time_point &limit) {
+                                              Clock::time_point &limit, PassedLimit &passed) {
   if (!to || limit <= Clock::now()) {
     co_return std::nullopt;
   }
@@ -152,6 +153,7 @@ awaitable<std::optional<ReplyLines>> exchange(std::optional<Destination> to, std
                                                                       : ReadStatus::reset);
     }
   }
+  passed = reader.passedLimit();
   // A call-off that came with the last bytes still ends the exchange with nothing.
   const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
   if (progress != ReplyReader::Progress::complete ||
@@ -185,15 +187,20 @@ AsyncStatusExchange::~AsyncStatusExchange() {
 
 void AsyncStatusExchange::start(const std::string &url,
                                 std::optional<std::chrono::steady_clock::time_point> deadline,
-                                ExchangeDone done, ReplyLimits limits) {
+                                ExchangeDone done, ReplyLimits limits,
+                                std::optional<asio::ip::address> connectTo) {
   abandon();
   // Split the URL and compose the request; the rest runs on the io_context.
   const UrlParts parts = splitUrl(url);
   auto to = fitsRequestLine(parts) ? destination(parts.host, parts.port) : std::nullopt;
+  if (to && connectTo) {
+    to->address = tcp::endpoint(*connectTo, to->port);
+  }
   running_ = std::make_shared<Running>(io_, dataWait_, deadline, std::move(done));
   asio::co_spawn(
       io_,
-      exchange(std::move(to), composeRequest(parts), limits, deadline, dataWait_, running_->limit),
+      exchange(std::move(to), composeRequest(parts), limits, deadline, dataWait_, running_->limit,
+               running_->passed),
       asio::bind_executor(
           io_, asio::bind_cancellation_slot(
                    running_->stop.slot(), [running = running_](std::exception_ptr failure,
@@ -206,6 +213,10 @@ void AsyncStatusExchange::start(const std::string &url,
                      }
                    })));
   running_->watch();
+}
+
+PassedLimit AsyncStatusExchange::passedLimit() const {
+  return running_ ? running_->passed : PassedLimit::none;
 }
 
 void AsyncStatusExchange::cancel() {

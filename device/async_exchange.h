@@ -4,6 +4,7 @@
 #include "device/reply_lines.h"
 
 #include <asio/io_context.hpp>
+#include <asio/ip/address.hpp>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -35,9 +36,13 @@ public:
   // send, every wait) ends by it. One exchange at a time per object. Network conditions never
   // throw; std::bad_alloc escapes from the io_context's run, and the object's destruction then
   // releases the socket. Past either of `limits` the exchange ends with nothing, as after a
-  // failed read.
+  // failed read. With `connectTo` the connection goes to that address (at the URL's port) and the
+  // name in the URL is not looked up; the request is the URL's all the same, its Host line too.
   void start(const std::string &url, std::optional<std::chrono::steady_clock::time_point> deadline,
-             ExchangeDone done, ReplyLimits limits = {});
+             ExchangeDone done, ReplyLimits limits = {},
+             std::optional<asio::ip::address> connectTo = std::nullopt);
+  // The limit that ended the last exchange, if one did; once `done` has run.
+  PassedLimit passedLimit() const;
   // On the io_context's thread: the running exchange ends, and `done` gets nothing.
   void cancel();
 

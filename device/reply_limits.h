@@ -13,4 +13,7 @@ struct ReplyLimits {
   std::optional<std::uint64_t> body = std::nullopt;
 };
 
+// Which limit a reply went past, for the log of a program that set them.
+enum class PassedLimit { none, head, body };
+
 } // namespace device

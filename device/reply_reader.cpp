@@ -230,12 +230,20 @@ void ReplyReader::bodyBytesTaken(std::size_t count) {
 
 bool ReplyReader::headWithinLimit(std::size_t count) {
   headBytes_ = stage_ == Stage::chunkSize ? line_.size() : headBytes_ + count;
-  return !limits_.head || headBytes_ <= *limits_.head;
+  if (limits_.head && headBytes_ > *limits_.head) {
+    passed_ = PassedLimit::head;
+    return false;
+  }
+  return true;
 }
 
 bool ReplyReader::bodyWithinLimit(std::size_t count) {
   bodyBytes_ += count;
-  return !limits_.body || bodyBytes_ <= *limits_.body;
+  if (limits_.body && bodyBytes_ > *limits_.body) {
+    passed_ = PassedLimit::body;
+    return false;
+  }
+  return true;
 }
 
 } // namespace device

@@ -41,6 +41,8 @@ public:
   Progress ended(ReadStatus how);
   // The body's lines, split as it arrived; once, after `complete`.
   ReplyLines takeLines() { return body_.finish(); }
+  // The limit that made the reply fail, if one did.
+  PassedLimit passedLimit() const { return passed_; }
 
 private:
   enum class Stage {
@@ -85,6 +87,7 @@ private:
   ReplyLimits limits_;
   std::uint64_t headBytes_ = 0;
   std::uint64_t bodyBytes_ = 0;
+  PassedLimit passed_ = PassedLimit::none;
 };
 
 } // namespace device

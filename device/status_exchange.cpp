@@ -9,12 +9,13 @@ namespace device {
 StatusExchange::StatusExchange(std::chrono::milliseconds dataWait) : dataWait_(dataWait) {}
 
 bool StatusExchange::getStatusDocument(const std::string &url, ReplyLines &lines) {
-  return exchange(url, lines, std::nullopt);
+  return exchange(url, lines, std::nullopt, {});
 }
 
 bool StatusExchange::getStatusDocument(const std::string &url, ReplyLines &lines,
-                                       std::chrono::steady_clock::time_point deadline) {
-  return exchange(url, lines, deadline);
+                                       std::chrono::steady_clock::time_point deadline,
+                                       ReplyLimits limits) {
+  return exchange(url, lines, deadline, limits);
 }
 
 void StatusExchange::cancel() {
@@ -28,7 +29,9 @@ void StatusExchange::cancel() {
 }
 
 bool StatusExchange::exchange(const std::string &url, ReplyLines &lines,
-                              std::optional<std::chrono::steady_clock::time_point> deadline) {
+                              std::optional<std::chrono::steady_clock::time_point> deadline,
+                              ReplyLimits limits) {
+  passed_ = PassedLimit::none;
   if (cancelled_) {
     return false;
   }
@@ -37,16 +40,20 @@ bool StatusExchange::exchange(const std::string &url, ReplyLines &lines,
     AsyncStatusExchange running(io_, dataWait_);
     running_ = &running;
     bool ended = false;
-    running.start(url, deadline, [&](std::optional<ReplyLines> reply) {
-      received = std::move(reply);
-      ended = true;
-    });
+    running.start(
+        url, deadline,
+        [&](std::optional<ReplyLines> reply) {
+          received = std::move(reply);
+          ended = true;
+        },
+        limits);
     // Bounded by the exchange itself: every step ends by its wait or the deadline. Only until
     // `done`: the ends of operations called off (a resolver may take its time to give up) are
     // dropped when the reactor runs next, or with it.
     io_.restart();
     while (!ended && io_.run_one() != 0) {
     }
+    passed_ = running.passedLimit();
     running_ = nullptr;
   } catch (const std::system_error &) {
     // The system refused a resource (a descriptor): no exchange took place.

@@ -26,8 +26,11 @@ public:
   bool getStatusDocument(const std::string &url, ReplyLines &lines);
   // The same, and the whole exchange (connect, send, every wait for data) ends by `deadline`:
   // past it the call gives false. A module that trickles one byte a second is cut off there.
+  // Past either of `limits` it gives false too, and passedLimit() says which.
   bool getStatusDocument(const std::string &url, ReplyLines &lines,
-                         std::chrono::steady_clock::time_point deadline);
+                         std::chrono::steady_clock::time_point deadline, ReplyLimits limits = {});
+  // The limit that ended the last exchange, if one did.
+  PassedLimit passedLimit() const { return passed_; }
 
   // Safe from any thread, for shutting down: the exchange running on this object now, and
   // every later one, gives false at once.
@@ -35,10 +38,11 @@ public:
 
 private:
   bool exchange(const std::string &url, ReplyLines &lines,
-                std::optional<std::chrono::steady_clock::time_point> deadline);
+                std::optional<std::chrono::steady_clock::time_point> deadline, ReplyLimits limits);
 
   std::chrono::milliseconds dataWait_;
   std::atomic<bool> cancelled_{false};
+  PassedLimit passed_ = PassedLimit::none;
   // The exchange under way; read and written only on the thread that runs the reactor.
   AsyncStatusExchange *running_ = nullptr;
   // One thread at a time runs it; cancel() posts to it from any other, which its locking allows.

@@ -32,8 +32,9 @@ private:
 
 } // namespace
 
-ExporterService::ExporterService(ConfigSource &config, std::string version, WebConfigSource *web)
-    : config_(config), web_(web),
+ExporterService::ExporterService(ConfigSource &config, std::string version, WebConfigSource *web,
+                                 process::LogLine log)
+    : config_(config), web_(web), log_(std::move(log)),
       version_(std::move(version)), reloadState_{true, std::chrono::system_clock::now()} {}
 
 std::unique_ptr<HttpConnection> ExporterService::connect() {
@@ -120,8 +121,14 @@ HttpResponse ExporterService::probe(const HttpRequest &request, WorkerExchange &
 
   const auto deadline =
       start + probeBudget(request.header("X-Prometheus-Scrape-Timeout-Seconds"), module.timeout);
-  const ProbeFlights::Result result =
-      flights_.probe(name, deadline, [&] { return probeModule(exchange.get(), module, deadline); });
+  const ProbeFlights::Result result = flights_.probe(name, deadline, [&] {
+    ProbeResult probed = probeModule(exchange.get(), module, deadline);
+    if (probed.passed != device::PassedLimit::none && log_) {
+      log_("module " + std::string(name) + ": probe failed, " +
+           module_config::limitPassedText(module, probed.passed));
+    }
+    return probed;
+  });
   const device::CommandOutcome outcome =
       result ? result->outcome : device::CommandOutcome::exchangeFailed;
   const auto duration = std::chrono::steady_clock::now() - start;

@@ -20,8 +20,10 @@ namespace exporter {
 // connection keeps one exchange object for its probes.
 class ExporterService : public HttpService {
 public:
-  // `web`, when there is one, is reloaded with the configuration.
-  ExporterService(ConfigSource &config, std::string version, WebConfigSource *web = nullptr);
+  // `web`, when there is one, is reloaded with the configuration; `log`, when given, hears of
+  // each probe that a module's reply cut short by going past a limit.
+  ExporterService(ConfigSource &config, std::string version, WebConfigSource *web = nullptr,
+                  process::LogLine log = nullptr);
 
   std::unique_ptr<HttpConnection> connect() override;
   void stopping() override;
@@ -52,6 +54,7 @@ private:
 
   ConfigSource &config_;
   WebConfigSource *web_;
+  const process::LogLine log_;
   const std::string version_;
   ProbeFlights flights_;
   ProbeCounts probeCounts_;

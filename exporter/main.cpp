@@ -83,7 +83,7 @@ int serve(const exporter::ExporterOptions &options, SiteFiles &files) {
   }
   const std::string bound = socket->boundAddress();
   exporter::WebConfigSource *web = files.web.get();
-  exporter::ExporterService service(*files.config, qx40::kVersion, web);
+  exporter::ExporterService service(*files.config, qx40::kVersion, web, logLine);
   const exporter::HttpServer server(*socket, service, logLine, {}, web);
   logLine("listening on " + bound + (web && web->current()->tls ? " (TLS)" : "") + " with " +
           modulesText(files.config->current()->modules.size()) + " from " + options.configFile);

@@ -8,8 +8,10 @@ ProbeResult probeModule(device::StatusExchange &exchange, const ModuleConfig &mo
                         std::chrono::steady_clock::time_point deadline) {
   ProbeResult result{device::CommandOutcome::exchangeFailed, {}};
   const std::string url = device::requestUrl(module.address, module.port, module.password);
-  const bool answered = exchange.getStatusDocument(url, result.lines, deadline);
+  const bool answered =
+      exchange.getStatusDocument(url, result.lines, deadline, module_config::replyLimits(module));
   result.outcome = device::judgeExchange(answered, device::replyText(result.lines));
+  result.passed = exchange.passedLimit();
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "module-config/module_address.h"
 
 #include "module-config/duration_text.h"
+#include "module-config/size_text.h"
 #include "text/ascii_text.h"
 
 #include <algorithm>
@@ -112,6 +113,17 @@ std::chrono::milliseconds moduleTimeout(const KeyValue &timeout) {
     timeout.refuse();
   }
   return *duration;
+}
+
+std::optional<std::uint64_t> bodySizeLimit(const KeyValue &limit) {
+  const auto size = sizeFromText(limit.text());
+  if (!size) {
+    limit.refuse();
+  }
+  if (*size == 0) {
+    return std::nullopt;
+  }
+  return size;
 }
 
 } // namespace module_config

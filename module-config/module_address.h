@@ -3,6 +3,8 @@
 #include "module-config/key_table.h"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace module_config {
@@ -17,5 +19,8 @@ std::string portNumber(const KeyValue &port);
 
 // The longest exchange a module may take, from `timeout`.
 std::chrono::milliseconds moduleTimeout(const KeyValue &timeout);
+
+// The most a module's reply body may hold, from `body_size_limit`; none for 0.
+std::optional<std::uint64_t> bodySizeLimit(const KeyValue &limit);
 
 } // namespace module_config

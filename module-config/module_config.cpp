@@ -20,6 +20,10 @@ KeyTable<ModuleKeys> moduleKeys() {
                   [](const KeyValue &value, ModuleKeys &keys) {
                     keys.module.timeout = moduleTimeout(value);
                   }});
+  keys.push_back({"body_size_limit", "a size such as 1MB, 512KB or 1048576B, or 0 for none", false,
+                  [](const KeyValue &value, ModuleKeys &keys) {
+                    keys.module.bodySizeLimit = bodySizeLimit(value);
+                  }});
   return keys;
 }
 
@@ -57,6 +61,17 @@ ModuleConfig withPassword(ModuleKeys keys, const Place &place, std::string_view 
 }
 
 } // namespace detail
+
+device::ReplyLimits replyLimits(const ModuleConfig &module) {
+  return {kHeadSizeLimit, module.bodySizeLimit};
+}
+
+std::string limitPassedText(const ModuleConfig &module, device::PassedLimit passed) {
+  return "the reply went past " +
+         (passed == device::PassedLimit::head
+              ? "the head limit of " + std::to_string(kHeadSizeLimit) + " bytes"
+              : "body_size_limit (" + std::to_string(module.bodySizeLimit.value_or(0)) + " bytes)");
+}
 
 std::map<std::string, ModuleConfig, std::less<>> readModules(const YAML::Node &modules,
                                                              const ModulesOrigin &origin,

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "device/reply_limits.h"
 #include "module-config/key_table.h"
 #include "module-config/password_source.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,13 +17,23 @@
 namespace module_config {
 
 inline constexpr std::chrono::milliseconds kDefaultModuleTimeout{10000};
+// What a module's reply may take of a program's memory: its head (no module's comes near it)
+// and, by default, its body.
+inline constexpr std::uint64_t kHeadSizeLimit = 64 * 1024;
+inline constexpr std::uint64_t kDefaultBodySizeLimit = 1024 * 1024;
 
 struct ModuleConfig {
   std::string address;       // a host name or an IP address, as the URL wants it
   std::string port = "9696"; // the module's default; digits only
   std::string password;
   std::chrono::milliseconds timeout = kDefaultModuleTimeout;
+  std::optional<std::uint64_t> bodySizeLimit = kDefaultBodySizeLimit; // none: no limit
 };
+
+// The limits an exchange with the module keeps to.
+device::ReplyLimits replyLimits(const ModuleConfig &module);
+// For the log: "the reply went past body_size_limit (1048576 bytes)".
+std::string limitPassedText(const ModuleConfig &module, device::PassedLimit passed);
 
 // Where the block comes from.
 struct ModulesOrigin {
@@ -55,9 +67,9 @@ ModuleConfig withPassword(ModuleKeys keys, const Place &place, std::string_view 
 } // namespace detail
 
 // Reads and checks every module of the block, and fetches every password it names; throws
-// ConfigError. `extraKeys` are the caller's keys beside address, port, timeout, password_file
-// and password_env: the check for unknown keys and its list of known ones cover them.
-// `warnings` gains a line for each password file other users can read.
+// ConfigError. `extraKeys` are the caller's keys beside address, port, timeout,
+// body_size_limit, password_file and password_env: the check for unknown keys and its list of known
+// ones cover them. `warnings` gains a line for each password file other users can read.
 template <typename Extra>
 ConfiguredModules<Extra> readModules(const YAML::Node &modules, const ModulesOrigin &origin,
                                      const KeyTable<Extra> &extraKeys,

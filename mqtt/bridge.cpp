@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds kRepublishPause{20};
 bool sameSettings(const BridgeModule &a, const BridgeModule &b) {
   return a.link.address == b.link.address && a.link.port == b.link.port &&
          a.link.password == b.link.password && a.link.timeout == b.link.timeout &&
-         a.interval == b.interval;
+         a.link.bodySizeLimit == b.link.bodySizeLimit && a.interval == b.interval;
 }
 
 // Module `index` of `count` polls first this far into its interval, so that a site's polls are
@@ -58,8 +58,8 @@ void Bridge::startPolling(const std::string &name, Module &module,
   module.poller = std::make_unique<ModulePoller>(
       io_, module.settings, delay,
       [this, &name, &module](device::CommandOutcome outcome, const device::ReplyLines &lines,
-                             std::chrono::milliseconds took) {
-        onPoll(name, module, outcome, lines, took);
+                             std::chrono::milliseconds took, device::PassedLimit passed) {
+        onPoll(name, module, outcome, lines, took, passed);
       },
       lookup_);
 }
@@ -117,7 +117,14 @@ void Bridge::stop() {
 }
 
 void Bridge::onPoll(const std::string &name, Module &module, device::CommandOutcome outcome,
-                    const device::ReplyLines &lines, std::chrono::milliseconds took) {
+                    const device::ReplyLines &lines, std::chrono::milliseconds took,
+                    device::PassedLimit passed) {
+  // A module that keeps sending too much is logged once, not at every poll.
+  if (passed != device::PassedLimit::none && passed != module.lastPassed) {
+    log_("module " + name + ": poll failed, " +
+         module_config::limitPassedText(module.settings.link, passed));
+  }
+  module.lastPassed = passed;
   if (outcome == device::CommandOutcome::readingsReceived) {
     module.lastRead = std::chrono::system_clock::now();
     const std::vector<readings::InputReading> inputs =

@@ -56,6 +56,7 @@ private:
     std::chrono::steady_clock::time_point statePublished;
     std::optional<std::chrono::system_clock::time_point> lastRead;
     std::optional<device::CommandOutcome> lastOutcome;
+    device::PassedLimit lastPassed = device::PassedLimit::none; // logged once while it lasts
     std::string diagnostics; // the newest diagnostics, empty before the first poll
     std::chrono::steady_clock::time_point diagnosticsPublished;
     std::unique_ptr<ModulePoller> poller; // last: it goes first
@@ -63,7 +64,8 @@ private:
 
   void startPolling(const std::string &name, Module &module, std::chrono::milliseconds delay);
   void onPoll(const std::string &name, Module &module, device::CommandOutcome outcome,
-              const device::ReplyLines &lines, std::chrono::milliseconds took);
+              const device::ReplyLines &lines, std::chrono::milliseconds took,
+              device::PassedLimit passed);
   void updateDiagnostics(const std::string &name, Module &module, device::CommandOutcome outcome,
                          std::chrono::milliseconds took);
   void onConnected();

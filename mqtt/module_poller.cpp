@@ -3,8 +3,23 @@
 #include "device/request_url.h"
 
 #include <algorithm>
+#include <string_view>
+#include <system_error>
 
 namespace mqtt {
+namespace {
+
+// The address in a URL host as the lookup gives it ("192.0.2.1", "[2001:db8::1]").
+std::optional<asio::ip::address> addressOf(std::string_view urlHost) {
+  if (urlHost.starts_with('[') && urlHost.ends_with(']')) {
+    urlHost = urlHost.substr(1, urlHost.size() - 2);
+  }
+  std::error_code notAnAddress;
+  const auto address = asio::ip::make_address(urlHost, notAnAddress);
+  return notAnAddress ? std::nullopt : std::optional(address);
+}
+
+} // namespace
 
 ModulePoller::ModulePoller(asio::io_context &io, const BridgeModule &module,
                            std::chrono::milliseconds firstDelay, PollDone done, HostLookup &lookup)
@@ -58,13 +73,15 @@ void ModulePoller::poll() {
 }
 
 void ModulePoller::exchange(const std::string &address) {
-  exchange_.start(device::requestUrl(address, link_.port, link_.password), due_ + budget_,
-                  [this](std::optional<device::ReplyLines> reply) {
-                    if (!reply) {
-                      lookup_.forget(link_.address);
-                    }
-                    finish(std::move(reply));
-                  });
+  exchange_.start(
+      device::requestUrl(link_.address, link_.port, link_.password), due_ + budget_,
+      [this](std::optional<device::ReplyLines> reply) {
+        if (!reply) {
+          lookup_.forget(link_.address);
+        }
+        finish(std::move(reply));
+      },
+      module_config::replyLimits(link_), addressOf(address));
 }
 
 void ModulePoller::finish(std::optional<device::ReplyLines> reply) {
@@ -72,7 +89,8 @@ void ModulePoller::finish(std::optional<device::ReplyLines> reply) {
   const device::ReplyLines &lines = reply ? *reply : none;
   done_(device::judgeExchange(reply.has_value(), device::replyText(lines)), lines,
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                              started_));
+                                                              started_),
+        reply ? device::PassedLimit::none : exchange_.passedLimit());
   // A poll that ran to its deadline makes the next one start late rather than short.
   due_ = std::max(due_ + interval_, std::chrono::steady_clock::now());
   wait();

@@ -12,16 +12,17 @@
 
 namespace mqtt {
 
-// What one poll came to: the judgement, with readings the reply they are in, and how long the
-// exchange took.
+// What one poll came to: the judgement, with readings the reply they are in, how long the
+// exchange took, and the limit that cut the reply off, if one did.
 using PollDone = std::function<void(device::CommandOutcome, const device::ReplyLines &,
-                                    std::chrono::milliseconds took)>;
+                                    std::chrono::milliseconds took, device::PassedLimit passed)>;
 
 // Reads one module again and again on the caller's io_context: a poll is due every interval from
 // the first, each exchange ends by min(timeout, interval) after it was due, and the next starts
 // at its due time, or at once when the last one ran past it. One exchange at a time. A module
-// given by name is asked for at the address that `lookup` found, and a poll that fails makes
-// the next one look the name up again; a lookup that outlasts the poll's time fails that poll.
+// given by name is asked for at the address that `lookup` found (the request still names it, as
+// its Host line does), and a poll that fails makes the next one look the name up again; a lookup
+// that outlasts the poll's time fails that poll. Each exchange keeps to the module's limits.
 class ModulePoller {
 public:
   ModulePoller(asio::io_context &io, const BridgeModule &module,

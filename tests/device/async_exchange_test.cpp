@@ -244,15 +244,23 @@ TEST(AsyncExchange, StartsAgainFromItsOwnDone) {
   EXPECT_EQ(answering.connections(), 3);
 }
 
-// Past a limit the exchange ends there and then, long before its data wait, with nothing.
+// Past a limit the exchange ends there and then, long before its data wait, with nothing, and
+// says which limit it was; the blocking exchange alike.
 TEST(AsyncExchange, EndsWithNothingPastALimit) {
   const struct {
     const char *name;
     std::string bytes;
     device::ReplyLimits limits;
+    device::PassedLimit passed;
   } cases[] = {
-      {"EndlessHeaderLine", kHead + "X-Long: " + std::string(1 << 20, 'x'), {.head = 64 * 1024}},
-      {"LargeBody", kHead + "\r\n" + std::string(4 << 20, 'b'), {.body = 1 << 20}},
+      {"EndlessHeaderLine",
+       kHead + "X-Long: " + std::string(1 << 20, 'x'),
+       {.head = 64 * 1024},
+       device::PassedLimit::head},
+      {"LargeBody",
+       kHead + "\r\n" + std::string(4 << 20, 'b'),
+       {.body = 1 << 20},
+       device::PassedLimit::body},
   };
   for (const auto &reply : cases) {
     SCOPED_TRACE(reply.name);
@@ -266,7 +274,33 @@ TEST(AsyncExchange, EndsWithNothingPastALimit) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, kLongWait);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.lines, std::nullopt);
+    EXPECT_EQ(exchange.passedLimit(), reply.passed);
+
+    const ts::ScriptedServer again({ts::send(reply.bytes), ts::hold()}, {.deadline = 40s});
+    device::StatusExchange blocking(kLongWait);
+    ReplyLines lines{"kept"};
+    EXPECT_FALSE(blocking.getStatusDocument(ts::statusUrl(again.port()), lines,
+                                            std::chrono::steady_clock::now() + kLongWait,
+                                            reply.limits));
+    EXPECT_EQ(lines, ReplyLines{"kept"});
+    EXPECT_EQ(blocking.passedLimit(), reply.passed);
   }
+}
+
+// Given an address, the exchange connects there without asking for the URL's name, and the
+// request is the URL's, its Host line included.
+TEST(AsyncExchange, ConnectsToTheAddressGivenWithTheRequestOfTheUrl) {
+  ts::ScriptedServer module({ts::send(ts::httpReply("ok"))});
+  asio::io_context io;
+  device::AsyncStatusExchange exchange(io, kLongWait);
+  Outcome outcome;
+  // .invalid never resolves: only the address given can reach the module.
+  const std::string url = ts::statusUrl(module.port(), "secret", "module.invalid");
+  exchange.start(url, std::nullopt, outcome.recorder(), {}, asio::ip::make_address("127.0.0.1"));
+  io.run();
+  EXPECT_EQ(outcome.lines, ReplyLines{"ok"});
+  EXPECT_EQ(exchange.passedLimit(), device::PassedLimit::none);
+  EXPECT_EQ(module.request(), device::composeRequest(device::splitUrl(url)));
 }
 
 // From another thread, while the exchange waits on a silent module: that one gives false at

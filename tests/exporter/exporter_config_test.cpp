@@ -54,23 +54,27 @@ protected:
 TEST_F(ConfigTest, AGoodFileGivesEveryModule) {
   const auto loaded = load("modules:\n"
                            "  boiler-room: { address: 192.0.2.40, port: 9697, "
-                           "password_file: boiler.pw, timeout: 1m30s }\n"
+                           "password_file: boiler.pw, timeout: 1m30s, body_size_limit: 512KB }\n"
                            "  pump house:\n"
                            "    address: pumps.example\n"
                            "    password_env: BOILER_PW\n"
-                           "  v6: { address: '::1', password_env: BOILER_PW, timeout: 1500ms }\n");
+                           "  v6: { address: '::1', password_env: BOILER_PW, timeout: 1500ms,\n"
+                           "        body_size_limit: 0 }\n");
   ASSERT_EQ(loaded.config.modules.size(), 3U);
   const auto &boiler = loaded.config.modules.at("boiler-room");
   EXPECT_EQ(boiler.address, "192.0.2.40");
   EXPECT_EQ(boiler.port, "9697");
   EXPECT_EQ(boiler.password, "s3cret-line") << "the first line, without its line break";
   EXPECT_EQ(boiler.timeout, 90s);
+  EXPECT_EQ(boiler.bodySizeLimit, 512U * 1024);
   const auto &pumps = loaded.config.modules.at("pump house");
   EXPECT_EQ(pumps.port, "9696") << "the module's own default";
   EXPECT_EQ(pumps.password, "from-the-environment");
   EXPECT_EQ(pumps.timeout, 10s);
+  EXPECT_EQ(pumps.bodySizeLimit, 1024U * 1024) << "1 MiB unless set";
   EXPECT_EQ(loaded.config.modules.at("v6").address, "[::1]") << "as a URL wants it";
   EXPECT_EQ(loaded.config.modules.at("v6").timeout, 1500ms);
+  EXPECT_EQ(loaded.config.modules.at("v6").bodySizeLimit, std::nullopt) << "0: no limit";
   EXPECT_TRUE(loaded.warnings.empty());
   EXPECT_TRUE(load("modules: {}\n").config.modules.empty());
 }
@@ -87,7 +91,7 @@ TEST_F(ConfigTest, ABadFileIsRefusedWithOneLineNamingTheModuleAndKey) {
       {"modules: {a: {address: x, password_env: BOILER_PW\n", "yaml-cpp: error at line"},
       {"modules: {a: {address: x, password_env: BOILER_PW, pasword_file: f}}\n",
        "module 'a': unknown key 'pasword_file' (known: address, port, password_file, "
-       "password_env, timeout)"},
+       "password_env, timeout, body_size_limit)"},
       {"modules: {a: {address: x, password: hunter2}}\n", "module 'a': unknown key 'password'"},
       {"modules: {a: {port: 1, password_env: BOILER_PW}}\n", "module 'a': address is missing"},
       {"modules: {a: {address: , password_env: BOILER_PW}}\n",
@@ -119,6 +123,10 @@ TEST_F(ConfigTest, ABadFileIsRefusedWithOneLineNamingTheModuleAndKey) {
        "module 'a': timeout '11m' is not a duration"},
       {"modules: {a: {address: x, password_env: BOILER_PW, timeout: -1s}}\n",
        "module 'a': timeout '-1s' is not a duration"},
+      {"modules: {a: {address: x, password_env: BOILER_PW, body_size_limit: 1048576}}\n",
+       "module 'a': body_size_limit '1048576' is not a size such as 1MB, 512KB or 1048576B"},
+      {"modules: {a: {address: x, password_env: BOILER_PW, body_size_limit: 2TB}}\n",
+       "module 'a': body_size_limit '2TB' is not a size"},
       {"modules:\n  a: {address: x, password_env: BOILER_PW}\n  a: {address: y, password_env: "
        "BOILER_PW}\n",
        "module 'a' appears twice"},

@@ -22,6 +22,7 @@ public:
                   const std::vector<std::string> &moreArguments = {});
 
   unsigned short port() const { return port_; }
+  int pid() const { return child_.pid(); }
   std::string standardError() const { return dir_.read("err.txt"); }
   // SIGHUP, then a bounded wait for the line it leads to.
   void reloadBySignal(std::string_view expectedLine);

@@ -67,7 +67,7 @@ TEST_F(KeyTables, ACallersOwnModuleKeysAreReadAndCheckedWithTheOthers) {
   } refused[] = {
       {"{a: {address: x, password_env: BOILER_PW, intervall: 2s}}",
        "module 'a': unknown key 'intervall' (known: address, port, password_file, password_env, "
-       "timeout, interval)"},
+       "timeout, body_size_limit, interval)"},
       {"{a: {address: x, password_env: BOILER_PW, interval: 500ms}}",
        "module 'a': interval '500ms' is not a duration of 1s or more"},
       {"{a: {address: x, password_env: BOILER_PW, interval: 2s, interval: 3s}}",

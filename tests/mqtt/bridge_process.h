@@ -26,6 +26,7 @@ public:
                 std::vector<std::string> environment = {});
 
   void signal(int number);
+  int pid() const { return child_.pid(); }
   // SIGTERM, then its exit status (-1 when it had to be killed).
   int stop() { return child_.stop(testsupport::kProcessWait); }
   void kill(); // SIGKILL, as a crash ends it

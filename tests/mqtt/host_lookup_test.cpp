@@ -94,7 +94,7 @@ TEST(HostLookup, ANameThatResolvesSlowlyDelaysNoOtherModuleAndFailsItsOwnPolls) 
     return std::make_unique<mqtt::ModulePoller>(
         io, settings, 0ms,
         [&, host](device::CommandOutcome outcome, const device::ReplyLines &,
-                  std::chrono::milliseconds) {
+                  std::chrono::milliseconds, device::PassedLimit) {
           const std::lock_guard lock(mutex);
           outcomes[host].push_back(outcome);
           changed.notify_all();
@@ -126,6 +126,33 @@ TEST(HostLookup, ANameThatResolvesSlowlyDelaysNoOtherModuleAndFailsItsOwnPolls) 
   EXPECT_EQ(fake->times("fast.test"), 1); // kept from the first poll
   ASSERT_TRUE(slowFailed);
   EXPECT_NE(outcomes["slow.test"][0], device::CommandOutcome::readingsReceived);
+}
+
+// The address looked up is where the connection goes; the request names the module as
+// configured, its Host line too, so the module sees the same bytes as from the exporter.
+TEST(HostLookup, AModuleGivenByNameIsAskedForByThatName) {
+  testsupport::ScriptedServer module(
+      {testsupport::send(testsupport::httpReply(testsupport::statusDocument()))},
+      {.deadline = kEventWait + 10s});
+  asio::io_context io;
+  mqtt::HostLookup lookup(io);
+  mqtt::BridgeModule settings;
+  settings.link = {"localhost", std::to_string(module.port()), "pelto", kEventWait};
+  settings.interval = kEventWait;
+  std::optional<device::CommandOutcome> outcome;
+  const auto poller = std::make_unique<mqtt::ModulePoller>(
+      io, settings, 0ms,
+      [&](device::CommandOutcome polled, const device::ReplyLines &, std::chrono::milliseconds,
+          device::PassedLimit) {
+        outcome = polled;
+        io.stop();
+      },
+      lookup);
+  io.run();
+  EXPECT_EQ(outcome, device::CommandOutcome::readingsReceived);
+  EXPECT_NE(module.request().find("\r\nHost: localhost:" + std::to_string(module.port()) + "\r\n"),
+            std::string::npos)
+      << module.request();
 }
 
 } // namespace

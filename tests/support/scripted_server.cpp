@@ -49,6 +49,11 @@ tcp::acceptor loopbackAcceptor(asio::io_context &io, bool ipv6) {
 Step send(std::string bytes) {
   return {Step::Kind::send, std::move(bytes)};
 }
+Step stream(std::string pattern, std::uint64_t count) {
+  Step step{Step::Kind::stream, std::move(pattern)};
+  step.count = count;
+  return step;
+}
 Step pause(std::chrono::milliseconds d) {
   return {Step::Kind::pause, {}, d};
 }
@@ -166,6 +171,9 @@ void ScriptedServer::serve() {
     case Step::Kind::send:
       sendAll(step.bytes);
       break;
+    case Step::Kind::stream:
+      streamPattern(step.bytes, step.count);
+      break;
     case Step::Kind::pause:
       sleepUnlessStopped(step.duration);
       break;
@@ -230,6 +238,20 @@ bool ScriptedServer::sendAll(std::string_view bytes) {
                     [&error](std::error_code result, std::size_t) { error = result; });
   // A client that stops reading cannot hold the send past the server's own deadline.
   return runPending() && !error;
+}
+
+void ScriptedServer::streamPattern(const std::string &pattern, std::uint64_t count) {
+  std::string block;
+  while (!pattern.empty() && block.size() < 64 * 1024) {
+    block += pattern;
+  }
+  for (std::uint64_t left = block.empty() ? 0 : count; left != 0;) {
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+    if (!sendAll(std::string_view(block).substr(0, piece))) {
+      return;
+    }
+    left -= piece;
+  }
 }
 
 void ScriptedServer::drainUntilPeerCloses(std::size_t piece, std::chrono::milliseconds pause) {

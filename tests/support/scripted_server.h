@@ -38,15 +38,19 @@ private:
 
 // One thing the server does on a connection. Built only through the functions below.
 struct Step {
-  enum class Kind { send, pause, close, reset, hold, readSlowly, wait };
+  enum class Kind { send, stream, pause, close, reset, hold, readSlowly, wait };
   Kind kind;
   std::string bytes;
   std::chrono::milliseconds duration{0};
   std::size_t piece = 0;
   std::shared_ptr<Gate> gate{};
+  std::uint64_t count = 0;
 };
 
-Step send(std::string bytes);            // write these bytes
+Step send(std::string bytes); // write these bytes
+// Write `count` bytes of `pattern` over and over, made as they go (a reply of any size costs the
+// server no memory); the step ends early when the client stops taking them.
+Step stream(std::string pattern, std::uint64_t count);
 Step pause(std::chrono::milliseconds d); // sleep (cut short when the server stops)
 Step close();                            // orderly close (FIN)
 Step reset();                            // linger {on, 0 s} then close: the peer sees a reset
@@ -86,6 +90,7 @@ private:
   void serve();
   bool readRequestHead(std::string &head);
   bool sendAll(std::string_view bytes);
+  void streamPattern(const std::string &pattern, std::uint64_t count);
   void closeOrderly();
   void drainUntilPeerCloses(std::size_t piece = 4096, std::chrono::milliseconds pause = {});
   void sleepUnlessStopped(std::chrono::milliseconds duration);
