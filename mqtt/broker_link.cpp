@@ -4,6 +4,7 @@
 #include <asio/post.hpp>
 #include <cerrno>
 #include <mosquitto.h>
+#include <netdb.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -19,6 +20,22 @@ constexpr std::chrono::seconds kKeepAliveCheck{1}; // keep-alive pings are sent 
 // With the stop's other steps, well within the 2 s that a service's stop may take.
 constexpr std::chrono::milliseconds kClosingWait{1000};
 constexpr long kUnfinishedLimit = 200;
+
+// Connecting without blocking, libmosquitto tries only the first address a name gives: under a
+// name that gives ::1 first ("localhost" on Debian), a broker listening on IPv4 alone was never
+// reached. As for the modules, a name's IPv4 addresses go first and IPv6 only when it has none;
+// bound to the IPv4 wildcard, libmosquitto keeps to them.
+const char *localAddressFor(const std::string &host) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo *found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) {
+    return nullptr;
+  }
+  freeaddrinfo(found);
+  return "0.0.0.0";
+}
 
 void check(int result, std::string_view what) {
   if (result != MOSQ_ERR_SUCCESS) {
@@ -389,9 +406,10 @@ bool BrokerLink::connectOnce() {
   if (tls_) {
     tls_->takeRefusal(); // from an earlier attempt
   }
-  // Only the name lookup blocks: the connection itself is made on the io_context.
-  const int result = mosquitto_connect_async(client_, settings_.host.c_str(), settings_.port,
-                                             static_cast<int>(settings_.keepalive.count()));
+  // Only the name lookups block: the connection itself is made on the io_context.
+  const int result = mosquitto_connect_bind_async(client_, settings_.host.c_str(), settings_.port,
+                                                  static_cast<int>(settings_.keepalive.count()),
+                                                  localAddressFor(settings_.host));
   const int error = errno;
   if (result != MOSQ_ERR_SUCCESS) {
     report("cannot connect to the broker at " + where() + ": " + reason(result, error));

@@ -133,7 +133,7 @@ fi
 exit "$status"
 '
 
-say "running $command in the root (log: $log)"
+say "running $command in the root"
 unshare --mount --propagation private --pid --fork --kill-child \
   timeout --kill-after=10 "$limit_s" bash -c "$watch" watch "$jail" "$mode" "$command" "$cache" \
   >"$log" 2>&1 </dev/null &
@@ -152,7 +152,9 @@ installed="$(comm -13 "$work/before" "$work/after" 2>/dev/null | wc -l || true)"
 grep -E '^(window up after|the test command took)' "$log" || true
 say "the command installed $installed packages"
 if [ "$status" -ne 0 ]; then
-  say "FAILED (status $status); the log's last lines:" >&2
+  # The root goes, the whole log stays for a look.
+  cp "$log" "$cache/last-failure.log"
+  say "FAILED (status $status); the whole log is $cache/last-failure.log, its last lines:" >&2
   tail_of_log
   exit 1
 fi
