@@ -7,6 +7,8 @@
 #include "status_url.h"
 #include "waits.h"
 
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
@@ -205,6 +207,23 @@ TEST(ExchangeDeadline, TrickleIsCutOffAtTheDeadline) {
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, 500ms);
   EXPECT_LT(took, 3s);
+  EXPECT_EQ(lines, ReplyLines{"kept"});
+}
+
+// A listener whose queue is full takes no more connections: the next connect stays under way,
+// the request cannot go, and the deadline ends the exchange.
+TEST(ExchangeDeadline, ConnectNeverAnsweredEndsAtTheDeadline) {
+  asio::io_context io;
+  asio::ip::tcp::acceptor listener(io, {asio::ip::address_v4::loopback(), 0});
+  listener.listen(0);
+  asio::ip::tcp::socket filler(io);
+  filler.connect(listener.local_endpoint());
+  device::StatusExchange exchange(kLongWait);
+  ReplyLines lines{"kept"};
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(exchange.getStatusDocument(ts::statusUrl(listener.local_endpoint().port()), lines,
+                                          started + kShortWait));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kLongWait / 2);
   EXPECT_EQ(lines, ReplyLines{"kept"});
 }
 
