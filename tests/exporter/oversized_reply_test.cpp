@@ -39,7 +39,7 @@ TEST(ExporterLimits, AnEndlessHeaderLineAndAHugeBodyFailTheirProbesAndTakeNoMemo
                      "bytes)\n"),
             std::string::npos)
       << log;
-  EXPECT_LT(testsupport::peakResidentKiB(exporter.pid()), 64 * 1024);
+  EXPECT_LT(testsupport::peakResidentKiB(exporter.pid()), testsupport::kOversizedReplyPeakKiB);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ TEST(BridgeLimits, AnEndlessHeaderLineAndAHugeBodyFailTheirPollsAndTakeNoMemory)
       "module body: poll failed, the reply went past body_size_limit (1048576 bytes)\n", 1,
       kEventWait))
       << bridge.log();
-  EXPECT_LT(testsupport::peakResidentKiB(bridge.pid()), 64 * 1024);
+  EXPECT_LT(testsupport::peakResidentKiB(bridge.pid()), testsupport::kOversizedReplyPeakKiB);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs a test program with "localhost" giving ::1 before 127.0.0.1, as Debian's own /etc/hosts
-# does, in a mount namespace of its own, so that the machine's file is left as it is. Needs root
-# (unshare, mount); exits 77, skipped, without it.
+# does, in a mount namespace of its own, so that the machine's file is left as it is. Exits 77,
+# skipped, where it cannot make one.
 # Usage: with-ipv6-localhost.sh PROGRAM [ARGUMENTS...]
 set -euo pipefail
-if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
-  echo "with-ipv6-localhost: needs root to give the test a /etc/hosts of its own" >&2
+# A private mount namespace needs root, and a root directory that is a mount point (not so in a
+# chroot).
+if [ "$(id -u)" -ne 0 ] || ! unshare --mount --propagation private true 2>/dev/null; then
+  echo "with-ipv6-localhost: cannot give the test a /etc/hosts of its own here (root, and not" \
+    "in a chroot)" >&2
   exit 77
 fi
 hosts="$(mktemp)"
