@@ -38,6 +38,12 @@ curl -sfI --max-time 20 "${uri%/}/dists/bookworm/Release" >/dev/null ||
 
 cache="${QX40_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/qx40}"
 mkdir -p "$cache/archives/partial"
+# One run at a time: every root shares the downloaded packages, and apt locks them.
+exec 8>"$cache/lock"
+if ! flock --nonblock 8; then
+  say "waiting for another run of this check to end"
+  flock 8
+fi
 # A new tarball when the sources change, or when the one there is a week old.
 key="$(cat "${sources[@]}" "${aptopts[@]}" | sha256sum | cut -c1-12)"
 tarball="$cache/bare-root-bookworm-$key.tar"
