@@ -1,6 +1,7 @@
 #include "outside_window.h"
 
 #include "current_environment.h"
+#include "eventually.h"
 #include "sim_process.h"
 #include "waits.h"
 
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <thread>
 
 namespace testsupport {
 
@@ -99,13 +99,7 @@ void OutsideWindow::type(const std::wstring &text) {
 }
 
 bool OutsideWindow::waitUntil(const std::function<bool()> &done) {
-  const auto until = std::chrono::steady_clock::now() + kLongWait;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return testsupport::eventually(done, kLongWait);
 }
 
 void OutsideWindow::settleWithTab() {
